@@ -1,0 +1,97 @@
+#include "platform/CFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+CFile::~CFile()
+{
+    Close();
+}
+
+BOOL CFile::Open(const CString& path, UINT flags)
+{
+    Close();
+    const std::string utf8 = path.ToUtf8();
+    const bool create = (flags & modeCreate) != 0;
+    const int access = create || (flags & modeReadWrite) ? O_RDWR : O_RDONLY;
+    const int extra = create ? (O_CREAT | O_TRUNC) : 0;
+    do {
+        m_fd = ::open(utf8.c_str(), access | extra | O_CLOEXEC | O_NOCTTY, 0644);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        m_lastError = errno;
+        return FALSE;
+    }
+    m_lastError = 0;
+    m_bufferPos = m_bufferLen = 0;
+    return TRUE;
+}
+
+UINT CFile::ReadDirect(BYTE* out, UINT count)
+{
+    UINT total = 0;
+    while (total < count) {
+        const ssize_t got = ::read(m_fd, out + total, count - total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        total += static_cast<UINT>(got);
+    }
+    return total;
+}
+
+BOOL CFile::Refill()
+{
+    if (!m_buffer) m_buffer = std::make_unique<BYTE[]>(kBufferSize);
+    m_bufferPos = 0;
+    m_bufferLen = 0;
+    for (;;) {
+        const ssize_t got = ::read(m_fd, m_buffer.get(), kBufferSize);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return FALSE;
+        m_bufferLen = static_cast<UINT>(got);
+        return TRUE;
+    }
+}
+
+UINT CFile::Read(void* buffer, UINT count)
+{
+    if (m_fd < 0 || count == 0) return 0;
+    auto* out = static_cast<BYTE*>(buffer);
+    UINT total = 0;
+    while (total < count) {
+        if (m_bufferPos == m_bufferLen) {
+            // Large reads skip the buffer; small ones are served from it.
+            if (count - total >= kBufferSize) return total + ReadDirect(out + total, count - total);
+            if (!Refill()) break;
+        }
+        const UINT take = std::min(count - total, m_bufferLen - m_bufferPos);
+        std::memcpy(out + total, m_buffer.get() + m_bufferPos, take);
+        m_bufferPos += take;
+        total += take;
+    }
+    return total;
+}
+
+BOOL CFile::Write(const void* buffer, UINT count)
+{
+    if (m_fd < 0) return FALSE;
+    const auto* in = static_cast<const BYTE*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(m_fd, in + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return FALSE;
+        done += static_cast<UINT>(put);
+    }
+    return TRUE;
+}
+
+void CFile::Close()
+{
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_bufferPos = m_bufferLen = 0;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds, tests and runs with,
+# only those that are missing; silent when everything is there.
+set -euo pipefail
+
+packages=(
+  cmake make g++ pkg-config      # the build
+  libgtest-dev                   # unit tests
+  libcli11-dev                   # the flasher's command line
+  qt6-base-dev                   # the window (Qt 6 Widgets) and its tests (Qt Test)
+  fonts-arphic-uming             # a Song-style CJK font, so the Chinese texts render
+  binutils                       # objcopy, the reference in the load benchmark
+  clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
+)
+
+missing=()
+for pkg in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2

@@ -1,0 +1,72 @@
+#include "platform/CFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::filesystem::path TempPath(const char* name)
+{
+    return std::filesystem::temp_directory_path() / (std::string("pelorun_cfile_") + name);
+}
+
+} // namespace
+
+TEST(CFile, MissingFileIsReported)
+{
+    CFile file;
+    EXPECT_FALSE(file.Open(TempPath("does_not_exist").string().c_str(), CFile::modeRead));
+    EXPECT_NE(file.LastError(), 0);
+}
+
+TEST(CFile, CreateEmptiesAndReadCountsShortAtTheEnd)
+{
+    const auto path = TempPath("roundtrip");
+    const CString name(path.string());
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(name, CFile::modeCreate | CFile::modeReadWrite));
+        std::vector<BYTE> big(200000, 0xAB);
+        ASSERT_TRUE(file.Write(big.data(), static_cast<UINT>(big.size())));
+    }
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(name, CFile::modeCreate | CFile::modeReadWrite));
+        const BYTE bytes[3] = {1, 2, 3};
+        ASSERT_TRUE(file.Write(bytes, 3));
+    }
+    CFile file;
+    ASSERT_TRUE(file.Open(name, CFile::modeRead | CFile::typeBinary));
+    BYTE one = 0;
+    EXPECT_EQ(file.Read(&one, 1), 1u);
+    EXPECT_EQ(one, 1);
+    BYTE rest[10] = {};
+    EXPECT_EQ(file.Read(rest, 10), 2u);
+    EXPECT_EQ(rest[1], 3);
+    EXPECT_EQ(file.Read(rest, 10), 0u);
+    file.Close();
+    std::filesystem::remove(path);
+}
+
+TEST(CFile, LargeReadsMixWithSmallOnes)
+{
+    const auto path = TempPath("mixed");
+    std::vector<BYTE> data(300000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 7);
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(CString(path.string()), CFile::modeCreate | CFile::modeReadWrite));
+        ASSERT_TRUE(file.Write(data.data(), static_cast<UINT>(data.size())));
+    }
+    CFile file;
+    ASSERT_TRUE(file.Open(CString(path.string()), CFile::modeRead));
+    std::vector<BYTE> back(data.size());
+    ASSERT_EQ(file.Read(back.data(), 5), 5u);
+    ASSERT_EQ(file.Read(back.data() + 5, 100000), 100000u);
+    ASSERT_EQ(file.Read(back.data() + 100005, 300000), data.size() - 100005);
+    EXPECT_EQ(back, data);
+    std::filesystem::remove(path);
+}
