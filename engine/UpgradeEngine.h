@@ -120,8 +120,42 @@ protected:
     void RemoteUpgradeStep(int n);
 
 private:
-    struct SEngineDetail;
+    enum READ_CHECK { READ_CHECK_SHORT, READ_CHECK_LONG, READ_CHECK_FAILED };
+
+    // Supervisor (Supervisor.cpp).
+    void RunSupervisor();
+    void ActOnState(const CString& found, CString& lastTried);
+    void FinishLastJob();
+    BOOL WaitForStop(int nMs);
+    BOOL IsSupervisorThread() const;
+    void BeginJob(int nJob, BOOL bFromReadyAnswer);
+
+    // Rules both protocols share (Dispatch.cpp).
+    BOOL ApplySharedRules(int n);
+    void NoteReadyAnswer(int n);
+    void EnterProbeState();
+    void FailJob(const char* text);
+    BOOL IsIdentifyReply() const;
+    READ_CHECK CheckReadReply() const;
+
+    // Frame builders (HostProtocol.cpp, RemoteProtocol.cpp).
+    void SendHostBlock();
+    void SendRemoteFrame();
+    void HostIdentified(int n);
+    void HostReadChecked(int n);
+    void HostBlockAnswered(int n);
+    void RemoteIdentified(int n);
+    void RemoteReadChecked(int n);
+    void RemoteBlockAnswered(int n);
+    BOOL IsRemoteCountValid() const;
+
     std::unique_ptr<CSerialLink> m_ownedPort;
     std::function<CString()> m_portFinder;
     std::atomic<bool> m_bEnding{false};
+    // Set by AbortLink, RequestExit and EndSupervisor: unlike the stop event,
+    // a successful OpenLink cannot take it back.
+    std::atomic<bool> m_bStopForGood{false};
+    // Frames are built in place; nothing is allocated per block or reply.
+    BYTE m_abHostFrame[HOST_FRAME_LEN] = {};
+    BYTE m_abRemoteFrame[REMOTE_FRAME_LEN] = {};
 };

@@ -1,0 +1,42 @@
+#pragma once
+// A front end whose thread pumps a message queue: the command line and the
+// tests. The port posts its notifications into the queue, the supervisor's
+// log calls wait in it, and engine events that happen on the supervisor are
+// carried over, so a derived class sees everything on the pumping thread.
+//
+// Threads: construct, pump and destroy on one thread (the pumping thread);
+// the Front* hooks and OnFrontEvent run there. A derived class still calls
+// EndSupervisor() first in its own destructor.
+#include "engine/UpgradeEngine.h"
+
+#include <thread>
+
+// Carries an engine event over from the supervisor: wParam event, lParam job.
+constexpr UINT WM_ENGINE_EVENT = WM_USER + 20;
+
+class CQueuedEngine : public CUpgradeEngine {
+public:
+    CQueuedEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder);
+    ~CQueuedEngine() override;
+
+    // Runs waiting calls, then takes one message within timeoutMs and
+    // handles it. FALSE when none came or the queue is closed.
+    BOOL PumpOne(int timeoutMs);
+    // Pumps until done() holds or timeoutMs has passed; returns done().
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+
+    CMessageQueue& Queue() { return m_queue; }
+
+protected:
+    // Engine events, always on the pumping thread. Default: nothing.
+    virtual void OnFrontEvent(ENGINE_EVENT event, int nJob) { (void)event; (void)nJob; }
+
+    BOOL RunOnFrontThread(const std::function<void()>& fn) override;
+    void CloseFrontThreadCalls() override;
+    CMessageTarget* MessageTarget() override { return &m_queue; }
+    void OnEngineEvent(ENGINE_EVENT event, int nJob) override;
+
+private:
+    CMessageQueue m_queue;
+    const std::thread::id m_pumpThread;
+};

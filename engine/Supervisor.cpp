@@ -1,0 +1,153 @@
+// The link supervisor: its 50 ms cycle, the opening of the link, the start
+// of a job and the abort.
+#include "engine/EngineTexts.h"
+#include "engine/UpgradeEngine.h"
+
+namespace {
+
+// The engine whose supervisor runs on this thread: its log calls must be
+// carried over to the front-end thread.
+thread_local const CUpgradeEngine* t_pSupervisedEngine = nullptr;
+
+constexpr BYTE PROBE_REQUEST[1] = {CMD_PROBE};
+constexpr BYTE IDENTIFY_REQUEST[1] = {CMD_IDENTIFY};
+// Where the bar starts when a job begins at a ready answer.
+constexpr int REMOTE_PROGRESS_AT_START = 10;
+constexpr int HOST_PROGRESS_AT_START = 0;
+
+} // namespace
+
+BOOL CUpgradeEngine::IsSupervisorThread() const
+{
+    return t_pSupervisedEngine == this;
+}
+
+UINT CUpgradeEngine::SupervisorThreadProc(void* pParam)
+{
+    static_cast<CUpgradeEngine*>(pParam)->RunSupervisor();
+    return 0;
+}
+
+BOOL CUpgradeEngine::WaitForStop(int nMs)
+{
+    if (m_bStopForGood) return TRUE;
+    const BOOL bSignalled = m_hStopEvent.Wait(nMs) == WAIT_OBJECT_0;
+    return bSignalled || m_bStopForGood;
+}
+
+void CUpgradeEngine::RunSupervisor()
+{
+    t_pSupervisedEngine = this;
+    CString lastTried;
+    m_bSupervisorRunning = TRUE;
+    if (!WaitForStop(m_timing.nCycleMs)) {
+        for (;;) {
+            const CString found = m_portFinder ? m_portFinder() : CString();
+            // A vanished adapter, or one that came back under another name,
+            // ends whatever ran on the old link; the job flags stay.
+            if (found.IsEmpty() || found != lastTried) {
+                m_bHostConnected = FALSE;
+                m_nState = STATE_FIND_PORT;
+            }
+            ActOnState(found, lastTried);
+            if (m_nState == STATE_EXIT) break;
+            if (WaitForStop(m_timing.nCycleMs)) break;
+        }
+    }
+    m_bSupervisorRunning = FALSE;
+    t_pSupervisedEngine = nullptr;
+}
+
+void CUpgradeEngine::ActOnState(const CString& found, CString& lastTried)
+{
+    switch (m_nState) {
+    case STATE_FIND_PORT:
+        ClearLog();
+        AddLogLine(TEXT_SEARCHING_PORT);
+        if (found.IsEmpty()) return;
+        lastTried = found;
+        if (OpenLink(found)) {
+            m_nState = STATE_PROBE;
+            AddLogLine(TEXT_SEARCHING_HOST);
+        }
+        return;
+    case STATE_PROBE:
+        if (m_serialPort.m_bReaderRunning) {
+            m_serialPort.SendRequest(PROBE_REQUEST, sizeof PROBE_REQUEST);
+        } else {
+            m_nState = STATE_FIND_PORT;
+        }
+        return;
+    case STATE_JOB_DONE:
+        if (m_bUpgradeRemote) {
+            StartRemoteJob();
+        } else if (m_bUpgradeHost) {
+            StartHostJob();
+        } else {
+            FinishLastJob();
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void CUpgradeEngine::FinishLastJob()
+{
+    EnterProbeState();
+    m_serialPort.SendRequest(CMD_FINISH, sizeof CMD_FINISH);
+    OnEngineEvent(ENGINE_FINISH_SENT, JOB_NONE);
+    // The device restarts after the finish command; a stop still ends the pause.
+    WaitForStop(m_timing.nFinishPauseMs);
+}
+
+BOOL CUpgradeEngine::OpenLink(const CString& portName)
+{
+    if (!m_serialPort.OpenPort(MessageTarget(), portName, LINK_BAUD, LINK_PARITY, LINK_DATA_BITS, LINK_STOP_BITS,
+                               EV_RXCHAR | EV_CTS)) {
+        return FALSE;
+    }
+    if (!m_serialPort.m_bReaderRunning && !m_serialPort.StartReader()) {
+        AddLogLine(TEXT_READER_FAILED);
+        m_serialPort.ClosePort();
+        return FALSE;
+    }
+    m_nState = STATE_PROBE;
+    m_serialPort.m_nExpectedLen = 1;
+    m_hStopEvent.ResetEvent();
+    m_nWritePos = 0;
+    return TRUE;
+}
+
+void CUpgradeEngine::StartRemoteJob()
+{
+    BeginJob(JOB_REMOTE, FALSE);
+}
+
+void CUpgradeEngine::StartHostJob()
+{
+    BeginJob(JOB_HOST, FALSE);
+}
+
+// A job starts at a ready answer (front-end thread, progress reset) or when
+// the supervisor finds a second job after the first (bar keeps its 100).
+void CUpgradeEngine::BeginJob(int nJob, BOOL bFromReadyAnswer)
+{
+    AddLogLine(nJob == JOB_REMOTE ? TEXT_REMOTE_STARTED : TEXT_HOST_STARTED);
+    if (bFromReadyAnswer) SetProgress(nJob == JOB_REMOTE ? REMOTE_PROGRESS_AT_START : HOST_PROGRESS_AT_START);
+    OnEngineEvent(ENGINE_JOB_STARTED, nJob);
+    if (m_serialPort.m_bReaderRunning) {
+        m_nState = STATE_IDENTIFY;
+        m_serialPort.m_nExpectedLen = IDENTIFY_REPLY_LEN;
+        m_serialPort.SendRequest(IDENTIFY_REQUEST, sizeof IDENTIFY_REQUEST);
+    }
+    m_nWritePos = 0;
+}
+
+void CUpgradeEngine::AbortLink()
+{
+    m_nState = STATE_FIND_PORT;
+    m_serialPort.StopReader();
+    m_bStopForGood = true;
+    m_hStopEvent.SetEvent();
+}
