@@ -104,6 +104,8 @@ struct SIM_FRAME {
     bool bChecksumOk = false; // long-form block frames: checksum matched; others: true when complete
     BYTE answer = 0;          // first byte answered, when bAnswered
     bool bAnswered = false;
+    long long llFirstByteUs = 0;  // steady clock, µs: first byte read from the line
+    long long llAnsweredUs = 0;   // steady clock, µs: answer written, when bAnswered
 };
 
 struct SIM_COUNTERS {

@@ -1,0 +1,539 @@
+#include "tools/sim/DeviceSim.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Room for the longest request with some slack; a request never grows past
+// its expected length, so this bounds the parser whatever the tool sends.
+constexpr int SIM_PARSE_CAPACITY = 2048;
+constexpr int SIM_PACE_CHUNK = 8;      // bytes written per pacing step when throttled
+constexpr int SIM_WRITE_STALL_MS = 1000;  // a tool that reads nothing: give up the reply
+
+DWORD ThreeBytes(const BYTE* p)
+{
+    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16;
+}
+
+WORD Sum16(const BYTE* p, int n)
+{
+    unsigned sum = 0;
+    for (int i = 0; i < n; ++i) sum += p[i];
+    return static_cast<WORD>(sum & 0xFFFF);
+}
+
+} // namespace
+
+struct CDeviceSim::PARSER {
+    BYTE buf[SIM_PARSE_CAPACITY] = {};
+    int nLen = 0;          // bytes of the request being received
+    int nExpected = 0;     // its full length, known from the opcode
+    long long llFirstUs = 0;
+    long long llLastByteUs = 0;
+    int nStray = 0;        // run of bytes that began no request
+};
+
+CDeviceSim::CDeviceSim(SIM_OPTIONS options)
+    : m_options(std::move(options)),
+      m_dwHostMemory(SIM_HOST_ADDRESSES, SIM_HOST_ERASED),
+      m_wRemoteMemory(SIM_REMOTE_WORDS, SIM_REMOTE_ERASED),
+      m_pParser(std::make_unique<PARSER>())
+{
+    m_frames.reserve(4096);
+}
+
+CDeviceSim::~CDeviceSim()
+{
+    Stop();
+}
+
+bool CDeviceSim::Start()
+{
+    Stop();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return false;
+    char name[128] = {};
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        ::close(master);
+        return false;
+    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // Held open for the device's lifetime: without it the master reads EIO
+    // each time the tool closes the port to open it again.
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        ::close(master);
+        return false;
+    }
+    termios raw{};
+    if (::tcgetattr(slave, &raw) == 0) {
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+    }
+    {
+        std::lock_guard line(m_lineLock);
+        m_nMaster = master;
+        m_nSlaveHeld = slave;
+    }
+    m_strSlavePath = name;
+    m_strLinkPath.clear();
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_options.strLinkPath.empty()) {
+            ::unlink(m_options.strLinkPath.c_str());
+            if (::symlink(name, m_options.strLinkPath.c_str()) == 0) m_strLinkPath = m_options.strLinkPath;
+        }
+    }
+    *m_pParser = PARSER{};
+    m_llLineFreeUs = 0;
+    m_hQuitEvent.ResetEvent();
+    m_hHangUpEvent.ResetEvent();
+    m_pThread = AfxBeginThread(DeviceThreadProc, this);
+    if (!m_pThread) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void CDeviceSim::Stop()
+{
+    m_hQuitEvent.SetEvent();
+    m_pThread.reset();  // joins
+    {
+        std::lock_guard line(m_lineLock);
+        if (m_nMaster >= 0) ::close(m_nMaster);
+        if (m_nSlaveHeld >= 0) ::close(m_nSlaveHeld);
+        m_nMaster = -1;
+        m_nSlaveHeld = -1;
+    }
+    if (!m_strLinkPath.empty()) {
+        char target[128] = {};
+        const ssize_t n = ::readlink(m_strLinkPath.c_str(), target, sizeof target - 1);
+        if (n > 0 && m_strSlavePath == std::string(target, static_cast<size_t>(n))) ::unlink(m_strLinkPath.c_str());
+        m_strLinkPath.clear();
+    }
+}
+
+bool CDeviceSim::IsRunning() const
+{
+    return m_pThread && !m_pThread->IsFinished();
+}
+
+std::string CDeviceSim::PortPath() const
+{
+    return m_strLinkPath.empty() ? m_strSlavePath : m_strLinkPath;
+}
+
+std::string CDeviceSim::SlavePath() const
+{
+    return m_strSlavePath;
+}
+
+void CDeviceSim::HangUp()
+{
+    m_hHangUpEvent.SetEvent();
+}
+
+void CDeviceSim::InjectBytes(const BYTE* pData, int nLen)
+{
+    WriteLine(pData, nLen);
+}
+
+void CDeviceSim::SetOptions(const SIM_OPTIONS& options)
+{
+    std::lock_guard lock(m_lock);
+    const std::string link = m_options.strLinkPath;
+    m_options = options;
+    m_options.strLinkPath = link;  // the link belongs to the pty made by Start
+}
+
+SIM_OPTIONS CDeviceSim::Options() const
+{
+    std::lock_guard lock(m_lock);
+    return m_options;
+}
+
+DWORD CDeviceSim::HostWord(DWORD address) const
+{
+    std::lock_guard lock(m_lock);
+    return address < SIM_HOST_ADDRESSES ? m_dwHostMemory[address] : SIM_HOST_ERASED;
+}
+
+WORD CDeviceSim::RemoteWord(DWORD index) const
+{
+    std::lock_guard lock(m_lock);
+    return index < SIM_REMOTE_WORDS ? m_wRemoteMemory[index] : SIM_REMOTE_ERASED;
+}
+
+std::vector<SIM_FRAME> CDeviceSim::Frames() const
+{
+    std::lock_guard lock(m_lock);
+    return m_frames;
+}
+
+SIM_COUNTERS CDeviceSim::Counters() const
+{
+    std::lock_guard lock(m_lock);
+    return m_counters;
+}
+
+void CDeviceSim::Reset()
+{
+    std::lock_guard lock(m_lock);
+    std::fill(m_dwHostMemory.begin(), m_dwHostMemory.end(), SIM_HOST_ERASED);
+    std::fill(m_wRemoteMemory.begin(), m_wRemoteMemory.end(), SIM_REMOTE_ERASED);
+    m_frames.clear();
+    m_counters = SIM_COUNTERS{};
+    m_nBlockFramesSeen = 0;
+}
+
+template <class PRED>
+bool CDeviceSim::WaitFor(int timeoutMs, PRED pred) const
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
+}
+
+bool CDeviceSim::WaitForFinish(int timeoutMs, int nCount) const
+{
+    return WaitFor(timeoutMs, [&] { return m_counters.nFinishes >= nCount; });
+}
+
+bool CDeviceSim::WaitForFrames(size_t nFrames, int timeoutMs) const
+{
+    return WaitFor(timeoutMs, [&] { return m_frames.size() >= nFrames; });
+}
+
+bool CDeviceSim::WaitForProbes(int nProbes, int timeoutMs) const
+{
+    return WaitFor(timeoutMs, [&] { return m_counters.nProbes >= nProbes; });
+}
+
+bool CDeviceSim::WaitForHangUp(int timeoutMs) const
+{
+    return WaitFor(timeoutMs, [&] { return m_counters.nHangUps > 0; });
+}
+
+UINT CDeviceSim::DeviceThreadProc(void* pParam)
+{
+    static_cast<CDeviceSim*>(pParam)->RunDevice();
+    return 0;
+}
+
+void CDeviceSim::RunDevice()
+{
+    BYTE chunk[SIM_PARSE_CAPACITY];
+    for (;;) {
+        int gapMs = INFINITE_WAIT;
+        if (m_pParser->nLen > 0) {
+            const int frameGapMs = Options().nFrameGapMs;
+            const long long leftUs = m_pParser->llLastByteUs + frameGapMs * 1000LL - NowUs();
+            gapMs = leftUs > 0 ? static_cast<int>((leftUs + 999) / 1000) : 0;
+        }
+        // Only this thread closes the master, so reading it unlocked is safe here.
+        const int fds[3] = {m_hQuitEvent.Fd(), m_hHangUpEvent.Fd(), m_nMaster};
+        const DWORD slot = WaitForFirst(fds, 3, gapMs);
+        if (slot == WAIT_OBJECT_0) return;
+        if (slot == WAIT_OBJECT_0 + 1) {
+            m_hHangUpEvent.ResetEvent();
+            CloseLine();
+            continue;
+        }
+        if (slot == WAIT_TIMEOUT) {
+            OnGap();
+            continue;
+        }
+        if (slot != WAIT_OBJECT_0 + 2) return;
+        const ssize_t n = ::read(m_nMaster, chunk, sizeof chunk);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) {
+            // The line is gone under us; behave as a device that lost it.
+            CloseLine();
+            continue;
+        }
+        if (Options().bThrottle) {
+            const int rate = std::max(1, Options().nBytesPerSecond);
+            m_llLineFreeUs = std::max(m_llLineFreeUs, NowUs()) + n * 1000000LL / rate;
+            if (!PaceUntil(m_llLineFreeUs)) return;
+        }
+        TakeBytes(chunk, static_cast<int>(n));
+    }
+}
+
+void CDeviceSim::TakeBytes(const BYTE* pData, int nLen)
+{
+    PARSER& p = *m_pParser;
+    const long long now = NowUs();
+    for (int i = 0; i < nLen; ++i) {
+        const BYTE b = pData[i];
+        if (p.nLen == 0) {
+            int expected = 0;
+            bool bShort = false;
+            {
+                std::lock_guard lock(m_lock);
+                bShort = m_options.readHead[0] == 0x04 && m_options.readHead[1] == 0x04 && m_options.readHead[2] == 0x00;
+            }
+            switch (b) {
+            case SIM_CMD_PROBE:
+            case SIM_CMD_IDENTIFY: expected = 1; break;
+            case SIM_CMD_READ: expected = 4; break;
+            case SIM_CMD_FINISH: expected = 2; break;
+            case SIM_CMD_WRITE_HOST: expected = SIM_HOST_FRAME_LEN - (bShort ? SIM_CHECKSUM_LEN : 0); break;
+            case SIM_CMD_WRITE_REMOTE: expected = SIM_REMOTE_FRAME_LEN - (bShort ? SIM_CHECKSUM_LEN : 0); break;
+            default: break;
+            }
+            if (expected == 0) {
+                ++p.nStray;
+                continue;
+            }
+            if (p.nStray > 0) OnGap();  // close the stray run before the request
+            p.nExpected = expected;
+            p.llFirstUs = now;
+        }
+        p.buf[p.nLen++] = b;
+        p.llLastByteUs = now;
+        if (p.nLen == p.nExpected) {
+            HandleRequest();
+            p.nLen = 0;
+            p.nExpected = 0;
+        }
+    }
+    if (p.nStray > 0 && p.nLen == 0) OnGap();
+}
+
+void CDeviceSim::OnGap()
+{
+    PARSER& p = *m_pParser;
+    SIM_FRAME frame;
+    if (p.nStray > 0) {
+        frame.nLength = p.nStray;
+        std::lock_guard lock(m_lock);
+        m_counters.nStrayBytes += p.nStray;
+        p.nStray = 0;
+        m_frames.push_back(frame);
+        m_changed.notify_all();
+        return;
+    }
+    if (p.nLen == 0) return;
+    frame.opcode = p.buf[0];
+    frame.nLength = p.nLen;
+    frame.llFirstByteUs = p.llFirstUs;
+    if (p.nLen >= 4) frame.dwAddress = ThreeBytes(p.buf + 1);
+    p.nLen = 0;
+    p.nExpected = 0;
+    std::lock_guard lock(m_lock);
+    ++m_counters.nShortFrames;
+    m_frames.push_back(frame);
+    m_changed.notify_all();
+}
+
+void CDeviceSim::HandleRequest()
+{
+    PARSER& p = *m_pParser;
+    SIM_FRAME frame;
+    frame.opcode = p.buf[0];
+    frame.nLength = p.nLen;
+    frame.bLengthOk = true;
+    frame.bChecksumOk = true;
+    frame.llFirstByteUs = p.llFirstUs;
+    if (p.nLen >= 4) frame.dwAddress = ThreeBytes(p.buf + 1);
+
+    if (frame.opcode == SIM_CMD_WRITE_HOST || frame.opcode == SIM_CMD_WRITE_REMOTE) {
+        HandleBlockFrame(frame.opcode == SIM_CMD_WRITE_HOST);
+        return;
+    }
+
+    std::vector<BYTE> reply;
+    bool bSilent = false;
+    {
+        std::lock_guard lock(m_lock);
+        bSilent = m_options.nSilentFromFrame != SIM_OFF && m_nBlockFramesSeen >= m_options.nSilentFromFrame;
+        switch (frame.opcode) {
+        case SIM_CMD_PROBE:
+            ++m_counters.nProbes;
+            reply.assign(static_cast<size_t>(std::max(0, m_options.nReadyReplyLen)), SIM_REPLY_READY);
+            break;
+        case SIM_CMD_IDENTIFY:
+            ++m_counters.nIdentifications;
+            reply = m_options.identification;
+            break;
+        case SIM_CMD_READ:
+            ++m_counters.nReads;
+            reply.assign(static_cast<size_t>(std::max(0, m_options.nReadReplyLen)), 0xFF);
+            std::copy_n(m_options.readHead, std::min<size_t>(3, reply.size()), reply.begin());
+            break;
+        case SIM_CMD_FINISH:
+            if (p.buf[1] == SIM_FINISH_KEY) {
+                ++m_counters.nFinishes;
+            } else {
+                frame.bChecksumOk = false;  // 0x08 without its key: not the finish
+            }
+            break;
+        default: break;
+        }
+    }
+    if (!bSilent && !reply.empty()) {
+        Answer(reply.data(), static_cast<int>(reply.size()));
+        frame.bAnswered = true;
+        frame.answer = reply[0];
+        frame.llAnsweredUs = NowUs();
+    }
+    RecordFrame(frame);
+}
+
+void CDeviceSim::HandleBlockFrame(bool bHost)
+{
+    const PARSER& p = *m_pParser;
+    const int dataLen = bHost ? SIM_WORDS_PER_FRAME * 3 : SIM_WORDS_PER_FRAME * 2;
+    const bool bLong = p.nLen == dataLen + 4 + SIM_CHECKSUM_LEN;
+    SIM_FRAME frame;
+    frame.opcode = p.buf[0];
+    frame.dwAddress = ThreeBytes(p.buf + 1);
+    frame.nLength = p.nLen;
+    frame.bLengthOk = true;
+    frame.llFirstByteUs = p.llFirstUs;
+    frame.bChecksumOk = !bLong || Sum16(p.buf, dataLen + 4) == (p.buf[dataLen + 4] | p.buf[dataLen + 5] << 8);
+
+    enum { ANSWER, SILENT, HANG_UP } action = ANSWER;
+    BYTE answer = SIM_REPLY_ACK;
+    int answerLen = 1;
+    {
+        std::lock_guard lock(m_lock);
+        const int k = ++m_nBlockFramesSeen;
+        if (bHost) ++m_counters.nHostFrames; else ++m_counters.nRemoteFrames;
+        const bool bRefused = std::find(m_options.refuseFrames.begin(), m_options.refuseFrames.end(), k) != m_options.refuseFrames.end();
+        if (m_options.nHangUpAtFrame != SIM_OFF && k >= m_options.nHangUpAtFrame) {
+            action = HANG_UP;
+        } else if (m_options.nSilentFromFrame != SIM_OFF && k >= m_options.nSilentFromFrame) {
+            action = SILENT;
+        } else if (bRefused) {
+            answer = m_options.refuseByte;
+        } else if (bHost && !frame.bChecksumOk) {
+            answer = SIM_REPLY_NAK;
+        }
+        answerLen = std::max(0, std::min(m_options.nBlockAnswerLen, SIM_PARSE_CAPACITY));
+        if (action == ANSWER && answer == SIM_REPLY_ACK) {
+            for (int w = 0; w < SIM_WORDS_PER_FRAME; ++w) {
+                if (bHost) {
+                    const DWORD address = frame.dwAddress + 2u * static_cast<DWORD>(w);
+                    if (address < SIM_HOST_ADDRESSES) m_dwHostMemory[address] = ThreeBytes(p.buf + 4 + 3 * w);
+                } else {
+                    const DWORD index = frame.dwAddress / 2 + static_cast<DWORD>(w);
+                    if (index < SIM_REMOTE_WORDS) m_wRemoteMemory[index] = static_cast<WORD>(p.buf[4 + 2 * w] | p.buf[5 + 2 * w] << 8);
+                }
+            }
+        }
+        if (action == ANSWER && answer != SIM_REPLY_ACK) ++m_counters.nRefused;
+    }
+    if (action == HANG_UP) {
+        RecordFrame(frame);
+        CloseLine();
+        return;
+    }
+    if (action == ANSWER && answerLen > 0) {
+        BYTE reply[SIM_PARSE_CAPACITY];
+        std::fill_n(reply, answerLen, answer);
+        Answer(reply, answerLen);
+        frame.bAnswered = true;
+        frame.answer = answer;
+        frame.llAnsweredUs = NowUs();
+    }
+    RecordFrame(frame);
+}
+
+void CDeviceSim::Answer(const BYTE* pData, int nLen)
+{
+    std::vector<BYTE> garbage;
+    int delayMs = 0;
+    {
+        std::lock_guard lock(m_lock);
+        garbage = m_options.garbageAfterReply;
+        delayMs = m_options.nReplyDelayMs;
+    }
+    if (delayMs > 0 && m_hQuitEvent.Wait(delayMs) == WAIT_OBJECT_0) return;
+    WriteLine(pData, nLen);
+    if (!garbage.empty()) WriteLine(garbage.data(), static_cast<int>(garbage.size()));
+}
+
+bool CDeviceSim::PaceUntil(long long dueUs)
+{
+    const long long waitUs = dueUs - NowUs();
+    if (waitUs <= 0) return !m_hQuitEvent.IsSet();
+    if (waitUs >= 2000) return m_hQuitEvent.Wait(static_cast<int>(waitUs / 1000)) != WAIT_OBJECT_0;
+    std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+    return !m_hQuitEvent.IsSet();
+}
+
+void CDeviceSim::WriteLine(const BYTE* pData, int nLen)
+{
+    bool bThrottle = false;
+    int rate = SIM_LINE_BYTES_PER_SECOND;
+    {
+        std::lock_guard lock(m_lock);
+        bThrottle = m_options.bThrottle;
+        rate = std::max(1, m_options.nBytesPerSecond);
+    }
+    std::lock_guard line(m_lineLock);
+    const long long startUs = NowUs();
+    int pos = 0;
+    while (pos < nLen && m_nMaster >= 0) {
+        int chunk = nLen - pos;
+        if (bThrottle) {
+            chunk = std::min(chunk, SIM_PACE_CHUNK);
+            if (!PaceUntil(startUs + pos * 1000000LL / rate)) return;
+        }
+        const ssize_t n = ::write(m_nMaster, pData + pos, static_cast<size_t>(chunk));
+        if (n > 0) {
+            pos += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            // The tool is not reading; wait a while for room, then drop the rest.
+            const int fds[2] = {m_hQuitEvent.Fd(), m_nMaster};
+            pollfd out[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLOUT, 0}};
+            if (::poll(out, 2, SIM_WRITE_STALL_MS) <= 0 || out[0].revents != 0) return;
+            continue;
+        }
+        return;
+    }
+}
+
+void CDeviceSim::CloseLine()
+{
+    {
+        std::lock_guard line(m_lineLock);
+        if (m_nMaster < 0) return;
+        ::close(m_nMaster);
+        if (m_nSlaveHeld >= 0) ::close(m_nSlaveHeld);
+        m_nMaster = -1;
+        m_nSlaveHeld = -1;
+    }
+    std::lock_guard lock(m_lock);
+    ++m_counters.nHangUps;
+    m_changed.notify_all();
+}
+
+void CDeviceSim::RecordFrame(const SIM_FRAME& frame)
+{
+    std::lock_guard lock(m_lock);
+    m_frames.push_back(frame);
+    m_changed.notify_all();
+}

@@ -1,0 +1,121 @@
+// pelorun-sim: the simulated device on a pseudo-terminal, for people and
+// scripts. Prints the path to open, then answers until interrupted.
+#include "tools/sim/DeviceSim.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// "07 04 00 01", "07:04", "0704": pairs of hex digits, separators ignored.
+bool ParseHexBytes(const std::string& text, std::vector<BYTE>& out)
+{
+    out.clear();
+    int high = -1;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else if (c == ' ' || c == ':' || c == ',' || c == '-') continue;
+        else return false;
+        if (high < 0) {
+            high = digit;
+        } else {
+            out.push_back(static_cast<BYTE>(high << 4 | digit));
+            high = -1;
+        }
+    }
+    return high < 0;
+}
+
+CLI::Validator HexBytes()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            std::vector<BYTE> bytes;
+            return ParseHexBytes(text, bytes) ? std::string() : "expected hex bytes such as \"07 04 00\"";
+        },
+        "HEX");
+}
+
+void PrintSummary(const CDeviceSim& sim)
+{
+    const SIM_COUNTERS c = sim.Counters();
+    std::printf("probes %d, identifications %d, reads %d, host frames %d, remote frames %d, refused %d, "
+                "finishes %d, stray bytes %d, short frames %d, hang-ups %d\n",
+                c.nProbes, c.nIdentifications, c.nReads, c.nHostFrames, c.nRemoteFrames, c.nRefused,
+                c.nFinishes, c.nStrayBytes, c.nShortFrames, c.nHangUps);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Simulated device on a pseudo-terminal: prints the path to open and answers the upgrade protocol."};
+    SIM_OPTIONS options;
+    std::string id = "07 04 00 00 00 00 00 00";
+    std::string head = "00 30 00";
+    std::string garbage;
+    bool bShort = false;
+    bool bOnce = false;
+    app.add_option("--id", id, "identification reply, hex bytes (its length is the reply's length)")
+        ->check(HexBytes())->capture_default_str();
+    app.add_option("--head", head, "first three bytes of the read reply, hex")->check(HexBytes())->capture_default_str();
+    app.add_flag("--short", bShort, "ask for short frames (read head 04 04 00)");
+    app.add_option("--read-len", options.nReadReplyLen, "length of the read reply")->capture_default_str();
+    app.add_option("--ready-len", options.nReadyReplyLen, "length of each probe answer")->capture_default_str();
+    app.add_option("--answer-len", options.nBlockAnswerLen, "length of each block answer")->capture_default_str();
+    app.add_option("--refuse", options.refuseFrames, "block frames (counted from 1, resends included) to refuse");
+    app.add_option("--refuse-byte", options.refuseByte, "the answer that refuses a block")->capture_default_str();
+    app.add_option("--silent-from", options.nSilentFromFrame, "answer nothing from block frame K on")->check(CLI::PositiveNumber);
+    app.add_option("--hang-up-at", options.nHangUpAtFrame, "hang the line up when block frame K arrives")->check(CLI::PositiveNumber);
+    app.add_option("--garbage", garbage, "hex bytes sent after every reply")->check(HexBytes());
+    app.add_option("--delay", options.nReplyDelayMs, "pause before every reply, ms")->capture_default_str();
+    app.add_flag("--throttle", options.bThrottle, "pace both directions at the line rate");
+    app.add_option("--rate", options.nBytesPerSecond, "line rate when throttled, bytes/s")->capture_default_str();
+    app.add_option("--gap", options.nFrameGapMs, "a request missing bytes this long is dropped, ms")->capture_default_str();
+    app.add_option("--link", options.strLinkPath, "keep a symbolic link with this path to the pty");
+    app.add_flag("--once", bOnce, "end after the first finish command");
+    CLI11_PARSE(app, argc, argv);
+
+    std::vector<BYTE> bytes;
+    ParseHexBytes(id, options.identification);
+    ParseHexBytes(head, bytes);
+    if (bShort) bytes = {0x04, 0x04, 0x00};
+    if (bytes.size() != 3) {
+        std::fprintf(stderr, "pelorun-sim: --head needs exactly three bytes\n");
+        return 2;
+    }
+    std::copy(bytes.begin(), bytes.end(), options.readHead);
+    ParseHexBytes(garbage, options.garbageAfterReply);
+
+    // Signals are taken synchronously below; the device thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    CDeviceSim sim(options);
+    if (!sim.Start()) {
+        std::fprintf(stderr, "pelorun-sim: could not make a pseudo-terminal (is /dev/ptmx there?)\n");
+        return 1;
+    }
+    std::printf("%s\n", sim.PortPath().c_str());
+    std::fflush(stdout);
+
+    const timespec tick{0, 100 * 1000 * 1000};
+    for (;;) {
+        if (sigtimedwait(&stopSignals, nullptr, &tick) >= 0) break;
+        if (bOnce && sim.Counters().nFinishes > 0) break;
+        if (sim.Counters().nHangUps > 0) break;
+    }
+    sim.Stop();
+    PrintSummary(sim);
+    return 0;
+}
