@@ -1,0 +1,62 @@
+#pragma once
+// The loader of both upgrade files. It fills the two global images in place
+// and keeps the flags the start command tests before it selects a job.
+//
+// Threads: every call comes from the front-end thread; the engine reads the
+// images and m_nRemoteWords on the same thread, between replies. No lock.
+#include "files/FileTexts.h"
+#include "files/HexFile.h"
+#include "files/Images.h"
+#include "files/LoadFailure.h"
+#include "files/RemoteFile.h"
+#include "platform/CArray.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+constexpr int REMOTE_BLOCK_WORDS = 2320;             // one data block in the image
+constexpr int REMOTE_IMAGE_MAX_WORDS = 1048575;      // words the image may count
+constexpr int REMOTE_DIRECTORY_ENTRY_WORDS = 6;      // 12 bytes per record
+constexpr int REMOTE_MIN_BLOCKS = 5;                 // fewer: a file of the old format
+constexpr int REMOTE_MAX_BLOCKS = 16;                // more is refused
+constexpr int REMOTE_MAX_RECORDS = 255;              // the directory counts in 8 bits
+constexpr int REMOTE_NAME_CHARS_IN_IMAGE = 16;
+constexpr BYTE REMOTE_NO_BLOCK = 0xFF;               // directory: no block bears the name
+
+class CFileManage {
+public:
+    CFileManage() = default;
+    virtual ~CFileManage() = default;
+    CFileManage(const CFileManage&) = delete;
+    CFileManage& operator=(const CFileManage&) = delete;
+
+    // Loads a ".JV" file into g_dwHostImage. TRUE: loaded and valid.
+    BOOL LoadHostFile(const CString& strPath);
+    // Loads a ".dat" file into g_dwRemoteImage, with its message boxes.
+    BOOL LoadRemoteFile(const CString& strPath);
+
+    // Writes one data block into the image from word nFirstWord and appends
+    // its FILE_MESSAGE. Slots past the image's end are not written.
+    void StoreDataBlock(int nFirstWord, int nBlock, const CString& strName,
+                        const BYTE (&abyRaw)[REMOTE_BLOCK_RAW_BYTES]);
+    // Writes words 0 ... 6n + 1 from m_arrRemote and m_arrFile.
+    BOOL BuildDirectory();
+
+    // Why the last load failed; empty after a load that succeeded.
+    const LOAD_FAILURE& LastFailure() const { return m_lastFailure; }
+
+    BOOL m_bHostFileReady = FALSE;
+    BOOL m_bRemoteFileReady = FALSE;
+    int m_nRemoteWords = 0;
+    CRemoteArray m_arrRemote;
+    CFileArray m_arrFile;
+
+private:
+    // Notes why, without a message box: the callers log the failure.
+    BOOL Refuse(std::string strCheck);
+    // Shows the message box, notes why, and answers FALSE.
+    BOOL FailRemote(const char* pszMessage, std::string strCheck);
+    BOOL CheckRemoteCounts(CFile& file, int& nBlocks);
+    BOOL ReadAndStoreBlocks(CFile& file, int nBlocks);
+
+    LOAD_FAILURE m_lastFailure;
+};

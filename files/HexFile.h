@@ -1,0 +1,36 @@
+#pragma once
+// The host firmware file: Intel HEX text read into g_dwHostImage.
+#include "files/LoadFailure.h"
+#include "platform/CFile.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+constexpr DWORD HOST_MAX_ADDRESS = 0x157FF;      // highest program address that may be written
+constexpr DWORD HOST_MIN_RESET_TARGET = 0x3000;  // slot 0's low 16 bits must reach this
+constexpr int HEX_MAX_LINE_CHARS = 521;          // ":" + 2 * (5 + 255) digits
+
+// The characters after the last "." of the path. Fewer than 4 characters
+// give an empty text; 4 or more without a "." give the whole path.
+CString GetFileExt(const CString& strPath);
+
+// One text line of a HEX file and where the reading stands. The caller keeps
+// it across calls: it carries the line count and a line end that may still
+// pair with the next byte (CR LF and LF CR are one line end).
+struct HEX_LINE {
+    char achText[HEX_MAX_LINE_CHARS + 1] = {};  // not terminated; nLength counts
+    int nLength = 0;
+    int nLineNumber = 0;       // of the line in achText, from 1
+    BOOL bTooLong = FALSE;     // the line had more than HEX_MAX_LINE_CHARS characters
+    char chLastEnd = 0;        // the line end just read, while it may still pair
+};
+
+// Reads the next non-blank line. CR LF, LF CR, LF and CR each end a line;
+// a last line without a line end counts. FALSE at the end of the file.
+// A line longer than the buffer comes back with bTooLong set.
+BOOL ReadHexLine(CFile& file, HEX_LINE& line);
+
+// Blanks the image and fills it from the open file. FALSE for a malformed
+// record, a record type other than 0, 1 and 4 (after its message box), an
+// address above HOST_MAX_ADDRESS, no data at program address 0, or a reset
+// target below HOST_MIN_RESET_TARGET. pFailure, when given, learns why.
+BOOL ParseHexFile(CFile& file, LOAD_FAILURE* pFailure = nullptr);

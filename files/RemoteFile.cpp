@@ -1,0 +1,198 @@
+#include "files/RemoteFile.h"
+
+#include "files/FileTexts.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr UINT COUNTED_STRING_CHUNK_BYTES = 4096;
+constexpr BYTE MODE_NORMAL = 0x01;
+constexpr BYTE MODE_SIMPLE = 0x02;
+constexpr BYTE MODE_NONE_MARK = 0x08;   // field 10 reads "无"
+constexpr BYTE SMALL_NUMBER_MAX = 15;
+
+enum REMOTE_FIELD {
+    FIELD_CODE_TYPE = 4,
+    FIELD_REMOTE_KIND = 5,
+    FIELD_DATA = 6,
+    FIELD_VALUE = 7,
+    FIELD_NAME = 8,
+    FIELD_MODE = 9,
+    FIELD_NONE_MARK = 10,
+};
+
+// The record texts, made once rather than for every record.
+struct FIELD_TEXTS {
+    CString strRolling{"滚动码"};
+    CString strFixed{"固定码"};
+    CString strHcs101{"HCS101"};
+    CString strCar{"汽车遥控"};
+    CString strGarage{"车库门"};
+    CString strNormal{"普通模式"};
+    CString strSimple{"简单模式"};
+    CString strPresent{"有"};
+    CString strNone{"无"};
+};
+
+const FIELD_TEXTS& Texts()
+{
+    static const FIELD_TEXTS texts;
+    return texts;
+}
+
+int DigitValue(char16_t ch)
+{
+    if (ch >= u'0' && ch <= u'9') return ch - u'0';
+    if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
+    if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
+    return -1;
+}
+
+// Bytes that do not come count as 0; the answer says whether all four came.
+BOOL ReadInt32(CFile& file, int& nValue)
+{
+    BYTE aby[4] = {};
+    const UINT nGot = file.Read(aby, sizeof aby);
+    const DWORD dw = static_cast<DWORD>(aby[0]) | static_cast<DWORD>(aby[1]) << 8 |
+                     static_cast<DWORD>(aby[2]) << 16 | static_cast<DWORD>(aby[3]) << 24;
+    nValue = static_cast<int>(dw);
+    return nGot == sizeof aby;
+}
+
+BYTE CodeTypeOf(const CString& s)
+{
+    if (s == Texts().strRolling) return 1;
+    if (s == Texts().strFixed) return 2;
+    if (s == Texts().strHcs101) return 5;
+    return 0;
+}
+
+BYTE RemoteKindOf(const CString& s)
+{
+    if (s == Texts().strCar) return 1;
+    if (s == Texts().strGarage) return 2;
+    return 0;
+}
+
+void ApplyField(int nField, const CString& s, REMOTE_MESSAGE& rec)
+{
+    switch (nField) {
+    case FIELD_CODE_TYPE: rec.byCodeType = CodeTypeOf(s); break;
+    case FIELD_REMOTE_KIND: rec.byRemoteKind = RemoteKindOf(s); break;
+    case FIELD_DATA:
+        if (s.GetLength() == 2 * REMOTE_DATA_BYTES) ParseHexDigits(s, rec.abyData);
+        break;
+    case FIELD_VALUE: rec.byValue = ParseSmallNumber(s); break;
+    case FIELD_NAME: rec.strName = s; break;
+    case FIELD_MODE:
+        if (s == Texts().strNormal) rec.byMode |= MODE_NORMAL;
+        else if (s == Texts().strSimple) rec.byMode |= MODE_SIMPLE;
+        break;
+    case FIELD_NONE_MARK:
+        if (s == Texts().strNone) rec.byMode |= MODE_NONE_MARK;
+        else rec.byMode &= static_cast<BYTE>(~MODE_NONE_MARK);
+        break;
+    default: break;  // fields 1 to 3 are read and dropped
+    }
+}
+
+BOOL Refuse(LOAD_FAILURE* pFailure, std::string strCheck)
+{
+    NoteFailure(pFailure, 0, std::move(strCheck));
+    return FALSE;
+}
+
+} // namespace
+
+CString ReadCountedString(CFile& file)
+{
+    int nCount = 0;
+    if (!ReadInt32(file, nCount) || nCount <= 0) return {};
+    std::u16string units;
+    BYTE abyChunk[COUNTED_STRING_CHUNK_BYTES];
+    // Read in chunks so that memory follows the bytes that come, not the count.
+    UINT nBytesLeft = static_cast<UINT>(nCount) * 2u;
+    while (nBytesLeft > 0) {
+        const UINT nWant = std::min(nBytesLeft, COUNTED_STRING_CHUNK_BYTES);
+        const UINT nGot = file.Read(abyChunk, nWant);
+        if (nGot < nWant) return {};
+        for (UINT i = 0; i < nGot; i += 2)
+            units.push_back(static_cast<char16_t>(abyChunk[i] | abyChunk[i + 1] << 8));
+        nBytesLeft -= nGot;
+    }
+    return CString(std::move(units));
+}
+
+BOOL ReadHeaderAndRecords(CFile& file, CRemoteArray& arrRemote, LOAD_FAILURE* pFailure)
+{
+    const CString strHeader = ReadCountedString(file);
+    if (strHeader.CompareNoCase(DATA_FILE_HEADER) != 0)
+        return Refuse(pFailure, DescribeCheck("the file does not begin with the text \"%s\"", DATA_FILE_HEADER));
+    return ReadRemoteRecords(file, arrRemote, pFailure);
+}
+
+BOOL ReadRemoteRecords(CFile& file, CRemoteArray& arrRemote, LOAD_FAILURE* pFailure)
+{
+    int nRecords = 0;
+    if (!ReadInt32(file, nRecords)) return Refuse(pFailure, "the file ends before the record count");
+    REMOTE_MESSAGE work;  // its data bytes carry over from one record to the next
+    for (int r = 0; r < nRecords; ++r) {
+        int nFields = 0;
+        if (!ReadInt32(file, nFields))
+            return Refuse(pFailure, DescribeCheck("record %d of %d: the file ends before its field count", r + 1, nRecords));
+        if (nFields != REMOTE_RECORD_FIELDS)
+            return Refuse(pFailure, DescribeCheck("record %d of %d: field count is %d, must be %d", r + 1, nRecords,
+                                                  nFields, REMOTE_RECORD_FIELDS));
+        work.byCodeType = work.byRemoteKind = work.byValue = work.byMode = 0;
+        work.strName.Empty();
+        for (int nField = 1; nField <= REMOTE_RECORD_FIELDS; ++nField) {
+            const CString s = ReadCountedString(file);
+            if (!s.IsEmpty()) ApplyField(nField, s, work);
+        }
+        arrRemote.Add(work);
+    }
+    return TRUE;
+}
+
+void ParseHexDigits(const CString& strText, BYTE (&abyData)[REMOTE_DATA_BYTES])
+{
+    for (int i = 0; i < strText.GetLength() && i / 2 < REMOTE_DATA_BYTES; ++i) {
+        const int nDigit = DigitValue(strText[i]);
+        if (nDigit < 0) {
+            AfxMessageBox(TEXT_INVALID_HEX_DIGIT, MB_OK);
+            return;
+        }
+        BYTE& byCurrent = abyData[i / 2];
+        byCurrent = static_cast<BYTE>(byCurrent * 16 + nDigit);
+    }
+}
+
+BYTE ParseSmallNumber(const CString& strText)
+{
+    if (strText.GetLength() < 1 || strText.GetLength() > 2) return 0;
+    int nValue = 0;
+    for (int i = 0; i < strText.GetLength(); ++i) {
+        const int nDigit = DigitValue(strText[i]);
+        if (nDigit < 0) return 0;
+        nValue = nValue * 10 + nDigit;
+    }
+    return nValue > SMALL_NUMBER_MAX ? 0 : static_cast<BYTE>(nValue);
+}
+
+BOOL ReadDataBlock(CFile& file, CString& strName, BYTE (&abyRaw)[REMOTE_BLOCK_RAW_BYTES], LOAD_FAILURE* pFailure)
+{
+    strName = ReadCountedString(file);
+    if (strName.IsEmpty()) return Refuse(pFailure, "its name is empty or cut off by the end of the file");
+    int nRawSize = 0;
+    if (!ReadInt32(file, nRawSize)) return Refuse(pFailure, "the file ends before its raw size");
+    if (nRawSize != static_cast<int>(REMOTE_BLOCK_RAW_BYTES))
+        return Refuse(pFailure, DescribeCheck("raw size is %d bytes, must be %u", nRawSize, REMOTE_BLOCK_RAW_BYTES));
+    const UINT nGot = file.Read(abyRaw, REMOTE_BLOCK_RAW_BYTES);
+    if (nGot < REMOTE_BLOCK_RAW_BYTES)
+        return Refuse(pFailure, DescribeCheck("the file ends inside its raw area, after %u of %u bytes", nGot,
+                                              REMOTE_BLOCK_RAW_BYTES));
+    return TRUE;
+}

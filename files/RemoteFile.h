@@ -1,0 +1,58 @@
+#pragma once
+// The remote data file: its records and data blocks, read field by field.
+// None of these readers seeks; each advances the file.
+#include "files/LoadFailure.h"
+#include "platform/CArray.h"
+#include "platform/CFile.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+constexpr const char* DATA_FILE_HEADER = "FOR JV UPDATE FILES";
+constexpr int REMOTE_RECORD_FIELDS = 10;
+constexpr int REMOTE_DATA_BYTES = 8;
+constexpr UINT REMOTE_BLOCK_RAW_BYTES = 34816;              // 0x8800
+constexpr int REMOTE_BLOCK_RAW_ENTRIES = 34816 / 4;         // 8,704 entries of 32 bits
+
+// One remote-control description.
+struct REMOTE_MESSAGE {
+    BYTE byCodeType = 0;      // 0 none, 1 rolling code, 2 fixed code, 5 HCS101
+    BYTE byRemoteKind = 0;    // 0 none, 1 car remote, 2 garage door
+    BYTE abyData[REMOTE_DATA_BYTES] = {};
+    BYTE byValue = 0;         // 0 ... 15
+    CString strName;          // names the data block of this record
+    BYTE byMode = 0;          // bit 0 normal, bit 1 simple, bit 3 "无"
+};
+
+// One data block of the loaded file.
+struct FILE_MESSAGE {
+    BYTE byIndex = 0;         // number in file order, from 0
+    CString strName;          // whole, not cut to the 16 characters the image keeps
+};
+
+using CRemoteArray = CArray<REMOTE_MESSAGE, REMOTE_MESSAGE>;
+using CFileArray = CArray<FILE_MESSAGE, FILE_MESSAGE>;
+
+// A 32-bit count and that many UTF-16 units. A count of 0 or less, or one
+// that runs past the end of the file, reads as empty. Memory grows only with
+// the units that actually arrive, so a hostile count costs nothing.
+CString ReadCountedString(CFile& file);
+
+// The header text (case-blind), then the records. FALSE: malformed.
+BOOL ReadHeaderAndRecords(CFile& file, CRemoteArray& arrRemote, LOAD_FAILURE* pFailure = nullptr);
+
+// The record count and the records, appended in file order. The first
+// record's data bytes start at zero; each later one starts from the bytes
+// the record before it left.
+BOOL ReadRemoteRecords(CFile& file, CRemoteArray& arrRemote, LOAD_FAILURE* pFailure = nullptr);
+
+// Field 6: 16 hexadecimal digits into 8 bytes, in place. A character that is
+// not a digit shows its message box and stops the conversion there.
+void ParseHexDigits(const CString& strText, BYTE (&abyData)[REMOTE_DATA_BYTES]);
+
+// Field 7: one or two characters read as a decimal number of hexadecimal
+// digits; 0 when unreadable or above 15.
+BYTE ParseSmallNumber(const CString& strText);
+
+// One data block: a non-empty name, the raw size 34,816 and the raw area.
+BOOL ReadDataBlock(CFile& file, CString& strName, BYTE (&abyRaw)[REMOTE_BLOCK_RAW_BYTES],
+                   LOAD_FAILURE* pFailure = nullptr);
