@@ -1,0 +1,78 @@
+#include "app/FileDialog.h"
+
+#include "app/Controls.h"
+#include "platform/MessageBox.h"
+
+#include <QFileDialog>
+
+std::vector<FILE_FILTER> ParseFileFilter(const CString& filter)
+{
+    std::vector<FILE_FILTER> pairs;
+    const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty() && parts[i + 1].isEmpty()) break;
+        pairs.push_back(FILE_FILTER{FromQString(parts[i]), FromQString(parts[i + 1])});
+    }
+    return pairs;
+}
+
+QString CaseBlindPattern(const QString& pattern)
+{
+    QString out;
+    for (const QChar c : pattern) {
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (lower == upper) {
+            out += c;
+        } else {
+            out += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+        }
+    }
+    return out;
+}
+
+QStringList ToNameFilters(const CString& filter)
+{
+    QStringList nameFilters;
+    for (const FILE_FILTER& pair : ParseFileFilter(filter)) {
+        QStringList patterns;
+        for (const QString& pattern : ToQString(pair.patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << CaseBlindPattern(pattern.trimmed());
+        // The dialog hides the part in the last brackets, so the operator sees the shown name as given.
+        nameFilters << ToQString(pair.shownName) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                           QLatin1Char(')');
+    }
+    return nameFilters;
+}
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, const CString& defaultExt, const CString& fileName, DWORD dwFlags,
+                         const CString& filter, QWidget* pParentWnd)
+    : m_pDialog(new QFileDialog(pParentWnd))
+{
+    (void)dwFlags;
+    // The toolkit's own dialog everywhere: the same filters and the same
+    // behaviour on every desktop, and under the tests.
+    m_pDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    m_pDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    m_pDialog->setAcceptMode(bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    m_pDialog->setFileMode(bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    m_pDialog->setWindowModality(Qt::ApplicationModal);
+    if (!defaultExt.IsEmpty()) m_pDialog->setDefaultSuffix(ToQString(defaultExt));
+    if (!fileName.IsEmpty()) m_pDialog->selectFile(ToQString(fileName));
+    const QStringList nameFilters = ToNameFilters(filter);
+    if (!nameFilters.isEmpty()) m_pDialog->setNameFilters(nameFilters);
+}
+
+CFileDialog::~CFileDialog()
+{
+    delete m_pDialog;
+}
+
+int CFileDialog::DoModal()
+{
+    if (m_pDialog->exec() != QDialog::Accepted) return IDCANCEL;
+    const QStringList chosen = m_pDialog->selectedFiles();
+    if (chosen.isEmpty()) return IDCANCEL;
+    m_pathName = FromQString(chosen.front());
+    return IDOK;
+}

@@ -1,0 +1,43 @@
+#include "app/PelorunApp.h"
+
+#include "app/PelorunDlg.h"
+#include "app/Settings.h"
+#include "app/WindowMessageBox.h"
+#include "serial/PortList.h"
+#include "serial/SerialPortEx.h"
+#include "tools/sim/DeviceSim.h"
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// The given path while it exists, so an unplugged line reads as "no adapter"
+// just as discovery would report it.
+std::function<CString()> FixedPortFinder(const std::string& strPath)
+{
+    return [strPath]() -> CString { return ::access(strPath.c_str(), F_OK) == 0 ? CString(strPath) : CString(); };
+}
+
+} // namespace
+
+BOOL CPelorunApp::InitInstance()
+{
+    // The settings go to their own file; nothing of ours is kept elsewhere.
+    std::unique_ptr<CDeviceSim> pSimulator;
+    std::function<CString()> portFinder = [] { return FindAdapterPort(); };
+    if (m_options.bSimulate) {
+        pSimulator = std::make_unique<CDeviceSim>();
+        if (pSimulator->Start()) portFinder = FixedPortFinder(pSimulator->PortPath());
+    } else if (!m_options.strPortPath.empty()) {
+        portFinder = FixedPortFinder(m_options.strPortPath);
+    }
+
+    const MessageBoxSink previousSink = SetMessageBoxSink(WindowMessageBoxSink());
+    {
+        CPelorunDlg dialog(std::make_unique<CSerialPortEx>(), portFinder, DefaultSettingsPath());
+        dialog.DoModal();
+    }
+    SetMessageBoxSink(previousSink);
+    return FALSE;
+}

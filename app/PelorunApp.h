@@ -1,0 +1,25 @@
+#pragma once
+// The application object: it builds the window with the line the options
+// ask for, runs it modally and ends when it closes.
+//
+// Threads: the GUI thread only.
+#include "platform/Types.h"
+
+#include <string>
+
+struct APP_OPTIONS {
+    // A device path to use instead of looking for the adapter (empty: look).
+    std::string strPortPath;
+    // Start the built-in simulated device and use its line.
+    bool bSimulate = false;
+};
+
+class CPelorunApp {
+public:
+    CPelorunApp() = default;
+
+    // Runs the window to its end; FALSE, so the program then ends.
+    BOOL InitInstance();
+
+    APP_OPTIONS m_options;
+};

@@ -1,0 +1,224 @@
+// The window itself: its controls from the template, its initialisation,
+// the engine's output and the ways out.
+#include "app/PelorunDlg.h"
+
+#include "app/AppIcon.h"
+#include "app/DialogFont.h"
+#include "app/DialogTemplate.h"
+#include "app/DialogUnits.h"
+#include "app/Resource.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+QWidget* CreateWidget(const DLG_CONTROL& control, QWidget* pParent)
+{
+    const QString text = QString::fromUtf8(control.pszText);
+    switch (control.kind) {
+    case CTRL_DEFAULT_BUTTON:
+    case CTRL_PUSH_BUTTON: {
+        auto* button = new QPushButton(text, pParent);
+        // A focused push button takes Enter; otherwise the default one does.
+        button->setAutoDefault(true);
+        button->setDefault(control.kind == CTRL_DEFAULT_BUTTON);
+        return button;
+    }
+    case CTRL_LIST_BOX: {
+        auto* list = new QListWidget(pParent);
+        if (control.dwStyle & CS_NOSEL) list->setSelectionMode(QAbstractItemView::NoSelection);
+        list->setVerticalScrollBarPolicy((control.dwStyle & CS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                                        : Qt::ScrollBarAlwaysOff);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setSortingEnabled(false);
+        list->setUniformItemSizes(true);
+        if (control.dwStyle & CS_STATIC_EDGE) {
+            list->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            list->setLineWidth(1);
+        }
+        return list;
+    }
+    case CTRL_STATIC_LEFT: {
+        auto* label = new QLabel(text, pParent);
+        label->setAlignment(Qt::AlignLeft | ((control.dwStyle & CS_CENTER_VERT) ? Qt::AlignVCenter : Qt::AlignTop));
+        return label;
+    }
+    case CTRL_EDIT: {
+        auto* edit = new QLineEdit(text, pParent);
+        edit->setReadOnly((control.dwStyle & CS_READONLY) != 0);
+        return edit;
+    }
+    case CTRL_GROUP_BOX:
+        return new QGroupBox(text, pParent);
+    case CTRL_AUTO_CHECK_BOX:
+        return new QCheckBox(text, pParent);
+    case CTRL_PROGRESS: {
+        auto* bar = new QProgressBar(pParent);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CPelorunDlg::CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                         const CString& settingsPath, QWidget* pParent)
+    : QDialog(pParent),
+      CUpgradeEngine(std::move(port), std::move(portFinder)),
+      m_hIcon(AppIcon()),
+      m_pump(this, [this](const MSG& msg) { DispatchSerialMessage(msg); }),
+      m_settingsPath(settingsPath)
+{
+    CreateControls();
+    DoDataExchange();
+}
+
+CPelorunDlg::~CPelorunDlg()
+{
+    // Before any of the window's data goes: the supervisor may be waiting
+    // on this thread, and the reader posts into m_pump.
+    EndSupervisor();
+}
+
+void CPelorunDlg::CreateControls()
+{
+    const DLG_TEMPLATE& tmpl = PelorunDialogTemplate();
+    setWindowTitle(QString::fromUtf8(tmpl.pszCaption));
+    // A caption only: no system menu, so no close, minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(DialogFont(QString::fromUtf8(tmpl.pszFontFace), tmpl.nPointSize));
+
+    const DIALOG_BASE_UNITS base = DialogBaseUnits(font());
+    const QRect client = MapDialogRect(tmpl.x, tmpl.y, tmpl.cx, tmpl.cy, base);
+    setFixedSize(client.size());
+    move(client.topLeft());
+
+    QWidget* pPrevious = nullptr;
+    std::vector<QWidget*> groups;
+    for (const DLG_CONTROL& control : tmpl.controls) {
+        QWidget* widget = CreateWidget(control, this);
+        widget->setGeometry(MapDialogRect(control.x, control.y, control.cx, control.cy, base));
+        widget->setEnabled((control.dwStyle & CS_DISABLED) == 0);
+        widget->setFocusPolicy((control.dwStyle & CS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+        if (control.nId != IDC_STATIC) m_controls.insert(control.nId, widget);
+        if (control.kind == CTRL_GROUP_BOX) groups.push_back(widget);
+        if (control.dwStyle & CS_TABSTOP) {
+            if (pPrevious) setTabOrder(pPrevious, widget);
+            pPrevious = widget;
+        }
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            const int nId = control.nId;
+            connect(button, &QPushButton::clicked, this, [this, nId] { OnCommand(nId); });
+        }
+    }
+    // Group boxes frame the controls; under them they would take their clicks.
+    for (QWidget* group : groups) group->lower();
+}
+
+void CPelorunDlg::DoDataExchange()
+{
+    m_listLog.Attach(qobject_cast<QListWidget*>(GetDlgItem(IDC_LIST_LOG)));
+    m_editRemoteFile.Attach(qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_REMOTE_FILE)));
+    m_editHostFile.Attach(qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_HOST_FILE)));
+    m_chkUpgradeRemote.Attach(qobject_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_UPGRADE_REMOTE)));
+    m_chkUpgradeHost.Attach(qobject_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_UPGRADE_HOST)));
+    m_chkVerify.Attach(qobject_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_VERIFY)));
+    m_ctrlProgress.Attach(qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS)));
+}
+
+QWidget* CPelorunDlg::GetDlgItem(int nId) const
+{
+    return m_controls.value(nId, nullptr);
+}
+
+BOOL CPelorunDlg::OnInitDialog()
+{
+    if (m_bInitialised) return TRUE;
+    m_bInitialised = true;
+    setWindowIcon(m_hIcon);
+    m_ctrlProgress.SetRange(0, 100);
+    m_ctrlProgress.SetPos(0);
+    m_chkUpgradeRemote.SetCheck(BST_CHECKED);
+    m_chkUpgradeHost.SetCheck(BST_UNCHECKED);
+    m_chkVerify.SetCheck(BST_CHECKED);
+    StartSupervisor();
+    // After the supervisor has started, as the restore's log lines expect.
+    LoadSettings();
+    if (QWidget* exitButton = GetDlgItem(IDC_EXIT)) exitButton->setFocus(Qt::OtherFocusReason);
+    return TRUE;
+}
+
+int CPelorunDlg::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+BOOL CPelorunDlg::OnCommand(int nId)
+{
+    switch (nId) {
+    case IDC_EXIT: OnBnClickedExit(); return TRUE;
+    case IDC_OPEN_REMOTE_FILE: OnBnClickedOpenRemoteFile(); return TRUE;
+    case IDC_OPEN_HOST_FILE: OnBnClickedOpenHostFile(); return TRUE;
+    case IDC_START_UPGRADE: OnBnClickedStartUpgrade(); return TRUE;
+    case IDC_CLEAR_LOG: OnClearLog(); return TRUE;
+    default: return FALSE;
+    }
+}
+
+void CPelorunDlg::OnBnClickedExit()
+{
+    RequestExit();
+    Sleep(static_cast<DWORD>(m_nExitPauseMs));
+    accept();
+}
+
+void CPelorunDlg::OnClearLog()
+{
+    m_listLog.ResetContent();
+    m_listLog.Invalidate();
+}
+
+void CPelorunDlg::done(int nResult)
+{
+    // Escape and a close request come here without the exit state; the
+    // supervisor is ended all the same, before the dialog lets go.
+    EndSupervisor();
+    QDialog::done(nResult);
+}
+
+void CPelorunDlg::FrontAppendLog(const CString& text)
+{
+    m_listLog.AddString(text);
+    const int nCount = m_listLog.GetCount();
+    if (nCount > 1) m_listLog.SetCurSel(nCount - 1);
+}
+
+void CPelorunDlg::FrontClearLog()
+{
+    m_listLog.ResetContent();
+}
+
+void CPelorunDlg::FrontSetProgress(int nPos)
+{
+    m_ctrlProgress.SetPos(nPos);
+}
+
+BOOL CPelorunDlg::RunOnFrontThread(const std::function<void()>& fn)
+{
+    return m_pump.Call(fn);
+}
+
+void CPelorunDlg::CloseFrontThreadCalls()
+{
+    m_pump.CloseCalls();
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The main window: a modal dialog built from template 102 that carries the
+// upgrade engine. It shows the two file paths, the upgrade options, the log
+// and the progress, and runs the three commands behind its buttons.
+//
+// Threads: the window's own thread constructs, initialises, runs every
+// command and handler and destroys it. The supervisor reaches the log and
+// the progress only through RunOnFrontThread, which waits for the window's
+// thread; the port's reader only posts into MessageTarget(). Every way out
+// (退出, Escape, a close request, destruction) ends the supervisor and the
+// reader before the window's data goes.
+#include "app/Controls.h"
+#include "app/WindowPump.h"
+#include "engine/UpgradeEngine.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QIcon>
+
+class QCloseEvent;
+
+class CPelorunDlg : public QDialog, public CUpgradeEngine {
+    Q_OBJECT
+
+public:
+    // port: the line the engine drives; portFinder: asked every cycle for the
+    // device path (empty: none); settingsPath: where the two file paths live.
+    CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                const CString& settingsPath, QWidget* pParent = nullptr);
+    ~CPelorunDlg() override;
+
+    // Initialises once: options, progress range, supervisor, settings.
+    BOOL OnInitDialog();
+    // Initialises and runs the window until it ends: IDOK through 退出,
+    // IDCANCEL through Escape or a close request.
+    int DoModal();
+
+    // The command map: the buttons and command 1001. FALSE for an id it
+    // does not know.
+    BOOL OnCommand(int nId);
+
+    void OnBnClickedExit();
+    void OnBnClickedOpenRemoteFile();
+    void OnBnClickedOpenHostFile();
+    void OnBnClickedStartUpgrade();
+    void OnClearLog();
+
+    void SaveSettings();
+    void LoadSettings();
+
+    // The control with this id, or none.
+    QWidget* GetDlgItem(int nId) const;
+    const CString& SettingsPath() const { return m_settingsPath; }
+    // Pause of the exit command before the dialog ends.
+    int m_nExitPauseMs = 100;
+
+    CListBox m_listLog;
+    QIcon m_hIcon;
+    CEdit m_editRemoteFile;
+    CEdit m_editHostFile;
+    CButton m_chkUpgradeRemote;
+    CButton m_chkUpgradeHost;
+    CButton m_chkVerify;
+    CProgressCtrl m_ctrlProgress;
+
+public slots:
+    // Every way out of the dialog ends here.
+    void done(int nResult) override;
+
+protected:
+    void FrontAppendLog(const CString& text) override;
+    void FrontClearLog() override;
+    void FrontSetProgress(int nPos) override;
+    BOOL RunOnFrontThread(const std::function<void()>& fn) override;
+    void CloseFrontThreadCalls() override;
+    CMessageTarget* MessageTarget() override { return &m_pump; }
+
+private:
+    // What differs between the two file commands (and their restore).
+    struct FILE_COMMAND {
+        const char* pszFilter;
+        CEdit CPelorunDlg::*pBox;
+        BOOL (CFileManage::*pLoader)(const CString&);
+        const char* pszReadyText;
+        const char* pszFailureText;
+    };
+    static const FILE_COMMAND s_remoteFileCommand;
+    static const FILE_COMMAND s_hostFileCommand;
+
+    void CreateControls();
+    void DoDataExchange();
+    void OpenFileCommand(const FILE_COMMAND& command);
+    BOOL IsJobRunning() const;
+    void RestoreFile(const CString& path, const FILE_COMMAND& command);
+
+    QHash<int, QWidget*> m_controls;
+    CWindowPump m_pump;
+    CString m_settingsPath;
+    bool m_bInitialised = false;
+};

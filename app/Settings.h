@@ -1,0 +1,31 @@
+#pragma once
+// The settings file: the paths of the last remote data file and host
+// firmware file, as two counted UTF-16 strings (a little-endian 32-bit
+// count, then that many little-endian code units), nothing else.
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+#include <vector>
+
+constexpr const char* SETTINGS_FILE_NAME = "plr_bl.sav";
+constexpr const char* SETTINGS_FOLDER_NAME = "pelorun";
+
+struct SETTINGS_PATHS {
+    CString remoteFile;
+    CString hostFile;
+};
+
+// $XDG_CONFIG_HOME/pelorun/plr_bl.sav, or ~/.config/pelorun/plr_bl.sav
+// when the variable is unset, empty or not an absolute path.
+CString DefaultSettingsPath();
+
+// The file's bytes: exactly 8 + 2 × (R + H).
+std::vector<BYTE> EncodeSettings(const SETTINGS_PATHS& paths);
+
+// Creates (or empties) the file, making its folder when missing. FALSE when
+// it could not be written.
+BOOL WriteSettingsFile(const CString& path, const SETTINGS_PATHS& paths);
+
+// FALSE when the file cannot be opened. A count of 0 or less, or one cut
+// short, reads as an empty path; bytes after the second string are ignored.
+BOOL ReadSettingsFile(const CString& path, SETTINGS_PATHS& paths);

@@ -1,0 +1,18 @@
+#pragma once
+// The window's message boxes: modal, one OK button, a warning icon when the
+// caller asks for one, captioned with the application's name. While a box is
+// open the window's events go on being handled.
+//
+// Threads: the box is shown on the GUI thread. A call from another thread
+// queues the box there and returns at once: waiting could deadlock a GUI
+// thread that is ending that caller.
+#include "platform/MessageBox.h"
+
+class QMessageBox;
+
+// The sink to hand to SetMessageBoxSink.
+MessageBoxSink WindowMessageBoxSink();
+
+// The box as the sink shows it, not yet shown (for a caller that needs the
+// widget itself).
+QMessageBox* CreateWindowMessageBox(const CString& text, UINT type);

@@ -1,0 +1,65 @@
+#pragma once
+// Carries the port's notifications and the supervisor's waiting calls onto
+// the window's thread. Both go into locked queues and wake one event that
+// the window's event loop watches, so a reply costs no toolkit event and no
+// allocation, and nested loops (a modal box, the file dialog) keep serving
+// them.
+//
+// Threads: PostMessage and Call from any thread; Pump, CloseCalls and the
+// constructor/destructor on the owner's thread (the window's).
+#include "platform/MessageQueue.h"
+#include "platform/Sync.h"
+#include "platform/Types.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QObject;
+class QSocketNotifier;
+
+class CWindowPump final : public CMessageTarget {
+public:
+    using DISPATCH = std::function<void(const MSG&)>;
+
+    // owner: the object whose thread serves the queues.
+    CWindowPump(QObject* owner, DISPATCH dispatch);
+    ~CWindowPump() override;
+    CWindowPump(const CWindowPump&) = delete;
+    CWindowPump& operator=(const CWindowPump&) = delete;
+
+    // Queues a notification and returns at once.
+    void PostMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Runs fn on the owner's thread and waits until it has run; on that
+    // thread itself fn runs at once. FALSE, fn not run, once CloseCalls has
+    // run: a caller still waiting then is released the same way.
+    BOOL Call(const std::function<void()>& fn);
+    void CloseCalls();
+
+    // Serves waiting calls, then the queued notifications.
+    void Pump();
+
+private:
+    struct PENDING_CALL {
+        const std::function<void()>* fn;
+        bool taken;
+        bool done;
+    };
+
+    bool OnOwnerThread() const;
+    bool RunOneCall();
+
+    QObject* m_pOwner;
+    DISPATCH m_dispatch;
+    CMessageQueue m_messages;
+    CEvent m_wake;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+
+    std::mutex m_callLock;
+    std::condition_variable m_callDone;
+    std::vector<PENDING_CALL*> m_calls;
+    bool m_callsClosed = false;
+};
