@@ -1,0 +1,338 @@
+// The link supervisor, the dispatch and the ways out, with the engine's
+// own thread running against a recording link.
+#include "files/Images.h"
+#include "tests/engine/EngineTestUtil.h"
+#include "tests/engine/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+constexpr int DEADLINE_MS = 10000;
+
+struct FAKE_DEVICE {
+    BYTES read = LongFrameReadReply();
+    BYTE blockAnswer = REPLY_ACK;
+    bool bAnswersProbes = true;
+};
+
+CRecordingLink::RESPONDER Device(FAKE_DEVICE device = {})
+{
+    return [device](const BYTES& request) -> BYTES {
+        switch (request[0]) {
+        case CMD_PROBE:
+            return device.bAnswersProbes ? BYTES{REPLY_READY} : BYTES{};
+        case CMD_IDENTIFY:
+            return IDENTIFY_OK;
+        case CMD_READ:
+            return device.read;
+        case CMD_WRITE_HOST:
+        case CMD_WRITE_REMOTE:
+            return {device.blockAnswer};
+        default:
+            return {};
+        }
+    };
+}
+
+size_t CountRequests(const CTestEngine& e, const BYTES& request)
+{
+    size_t n = 0;
+    for (const auto& r : e.Link().Requests()) n += r == request ? 1 : 0;
+    return n;
+}
+
+const BYTES PROBE{CMD_PROBE};
+const BYTES FINISH{CMD_FINISH[0], CMD_FINISH[1]};
+
+class Supervisor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BlankImage(g_dwHostImage);
+        BlankImage(g_dwRemoteImage);
+        e.m_fileManage.m_nRemoteWords = 11608;
+    }
+
+    void Connect(FAKE_DEVICE device = {})
+    {
+        e.Link().SetResponder(Device(device));
+        e.StartSupervisor();
+        ASSERT_TRUE(e.Run([&] { return e.m_bHostConnected && e.m_nState == STATE_PROBE; }));
+    }
+
+    // What the start command does with the matching boxes ticked.
+    void RequestStart(BOOL bRemote, BOOL bHost)
+    {
+        e.m_bUpgradeRemote = bRemote;
+        e.m_bUpgradeHost = bHost;
+        e.m_bStartRequest = TRUE;
+    }
+
+    bool SupervisorEnds() { return e.Run([&] { return e.m_pSupervisorThread->IsFinished(); }); }
+
+    CTestEngine e;
+};
+
+TEST(SupervisorSearch, WithoutAdapterTheLogHoldsOnlyTheSearchLine)
+{
+    std::atomic<int> nCalls{0};
+    CTestEngine e([&] {
+        ++nCalls;
+        return CString();
+    });
+    e.StartSupervisor();
+    ASSERT_TRUE(e.Run([&] { return nCalls >= 6 && e.m_log == std::vector<std::string>{TEXT_SEARCHING_PORT}; }));
+    EXPECT_GE(e.m_nClears, 5);
+    EXPECT_TRUE(e.Link().Opened().empty());
+    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
+}
+
+TEST_F(Supervisor, SilentDeviceIsProbedEveryCycleOnTheLineSettings)
+{
+    e.StartSupervisor();
+    ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= 3; }));
+    EXPECT_EQ(e.m_log, (std::vector<std::string>{TEXT_SEARCHING_PORT, TEXT_SEARCHING_HOST}));
+    EXPECT_EQ(e.Link().Opened(), std::vector<std::string>{"/dev/fake0"});
+    const OPEN_CALL open = e.Link().LastOpen();
+    EXPECT_EQ(open.nBaud, 56000);
+    EXPECT_EQ(open.cParity, 'N');
+    EXPECT_EQ(open.nDataBits, 8);
+    EXPECT_EQ(open.nStopBits, 1);
+    EXPECT_EQ(open.dwEventMask, 9u);
+    EXPECT_EQ(e.Link().m_nExpectedLen, 1);
+    EXPECT_FALSE(e.m_bHostConnected);
+}
+
+TEST_F(Supervisor, ConnectedIsLoggedOnceNotPerAnswer)
+{
+    Connect();
+    ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= 6; }));
+    EXPECT_EQ(e.CountLines(TEXT_HOST_CONNECTED), 1);
+    EXPECT_EQ(e.CountEvents(ENGINE_CONNECTED), 1);
+}
+
+TEST_F(Supervisor, BothJobsRemoteFirstThenHostThenOneFinish)
+{
+    Connect();
+    RequestStart(TRUE, TRUE);
+    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_FINISH_SENT) == 1; }));
+    // A few more cycles: the finish is not repeated, probing resumes.
+    const size_t nProbes = CountRequests(e, PROBE);
+    ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 3; }));
+    EXPECT_EQ(CountRequests(e, FINISH), 1u);
+    EXPECT_EQ(e.m_nState, STATE_PROBE);
+
+    const std::vector<std::string> order{TEXT_REMOTE_STARTED, TEXT_REMOTE_SUCCEEDED, TEXT_HOST_STARTED,
+                                         TEXT_HOST_SUCCEEDED};
+    std::vector<std::string> seen;
+    for (const auto& line : e.m_history) {
+        if (std::find(order.begin(), order.end(), line) != order.end()) seen.push_back(line);
+    }
+    EXPECT_EQ(seen, order);
+    EXPECT_EQ(FramesWithOpcode(e.Link().Requests(), CMD_WRITE_REMOTE).size(), 23u);
+    EXPECT_EQ(FramesWithOpcode(e.Link().Requests(), CMD_WRITE_HOST).size(), 74u);
+
+    // The remote start from a ready answer puts the bar at 10; the host job,
+    // started by the supervisor, keeps the 100 until its first block is in.
+    EXPECT_EQ(e.m_progress.front(), 10);
+    const auto hundred = std::find(e.m_progress.begin(), e.m_progress.end(), 100);
+    ASSERT_NE(hundred, e.m_progress.end());
+    ASSERT_NE(hundred + 1, e.m_progress.end());
+    EXPECT_EQ(*(hundred + 1), 1);
+    EXPECT_EQ(e.m_progress.back(), 100);
+}
+
+TEST_F(Supervisor, NoFinishAfterAFailureAndANewStartNeedsNoReconnection)
+{
+    FAKE_DEVICE refusing;
+    refusing.blockAnswer = REPLY_NAK;
+    Connect(refusing);
+    RequestStart(TRUE, FALSE);
+    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_JOB_FAILED) == 1; }));
+    EXPECT_EQ(e.m_history.back(), TEXT_READ_FAILED_RETRY);
+    const size_t nProbes = CountRequests(e, PROBE);
+    ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 3; }));
+    EXPECT_EQ(CountRequests(e, FINISH), 0u);
+
+    e.Link().SetResponder(Device());
+    RequestStart(TRUE, FALSE);
+    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_FINISH_SENT) == 1; }));
+    EXPECT_EQ(e.Link().Opened().size(), 1u);
+    EXPECT_EQ(e.CountLines(TEXT_REMOTE_SUCCEEDED), 1);
+}
+
+TEST_F(Supervisor, RemoteWrongLengthReadKeepsTheLinkAndTheSupervisor)
+{
+    FAKE_DEVICE torn;
+    torn.read = ReadReply(0x00, 0x30, 0x00, 700);
+    Connect(torn);
+    RequestStart(TRUE, FALSE);
+    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_JOB_FAILED) == 1; }));
+    const size_t nProbes = CountRequests(e, PROBE);
+    ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 3; }));
+    EXPECT_TRUE(e.m_bSupervisorRunning);
+    EXPECT_EQ(e.Link().Stops(), 0);
+}
+
+TEST_F(Supervisor, HostWrongLengthReadEndsTheSupervisorForTheRestOfTheRun)
+{
+    FAKE_DEVICE torn;
+    torn.read = ReadReply(0x00, 0x30, 0x00, 700);
+    Connect(torn);
+    RequestStart(FALSE, TRUE);
+    ASSERT_TRUE(SupervisorEnds());
+    EXPECT_EQ(e.m_history.back(), TEXT_READ_FAILED_RETRY);
+    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
+    EXPECT_FALSE(e.m_bSupervisorRunning);
+    EXPECT_FALSE(e.Link().m_bReaderRunning);
+}
+
+TEST(SupervisorAbort, AbortOutlivesTheStopEventResetOfASuccessfulOpen)
+{
+    CEvent entered;
+    CEvent release;
+    CTestEngine e([&] {
+        entered.SetEvent();
+        release.Wait(DEADLINE_MS);
+        return CString("/dev/fake0");
+    });
+    e.StartSupervisor();
+    ASSERT_EQ(entered.Wait(DEADLINE_MS), WAIT_OBJECT_0);
+    e.AbortLink();  // the supervisor is in its cycle and will open the port next
+    release.SetEvent();
+    ASSERT_TRUE(e.Run([&] { return e.m_pSupervisorThread->IsFinished(); }));
+    EXPECT_EQ(e.Link().Opened().size(), 1u);
+    EXPECT_FALSE(e.m_hStopEvent.IsSet());  // the open did reset it
+}
+
+TEST_F(Supervisor, ExitDuringAJobEndsTheSupervisor)
+{
+    FAKE_DEVICE silentBlocks;
+    silentBlocks.blockAnswer = 0x07;  // ignored by the host job: it keeps waiting
+    Connect(silentBlocks);
+    RequestStart(FALSE, TRUE);
+    ASSERT_TRUE(e.Run([&] { return e.m_nState == STATE_WRITE; }));
+    e.RequestExit();
+    ASSERT_TRUE(SupervisorEnds());
+    EXPECT_EQ(e.m_nState, STATE_EXIT);
+    EXPECT_FALSE(e.m_bSupervisorRunning);
+}
+
+TEST(SupervisorEnd, EndSupervisorReleasesASupervisorWaitingForTheFront)
+{
+    CEvent searched;
+    auto e = std::make_unique<CTestEngine>([&] {
+        searched.SetEvent();
+        return CString();
+    });
+    e->StartSupervisor();
+    // Nobody pumps: the supervisor's next log call waits on this thread.
+    ASSERT_EQ(searched.Wait(DEADLINE_MS), WAIT_OBJECT_0);
+    e->EndSupervisor();
+    EXPECT_TRUE(e->m_pSupervisorThread->IsFinished());
+    EXPECT_FALSE(e->m_bSupervisorRunning);
+    e.reset();  // the destructor's second EndSupervisor is harmless
+}
+
+TEST_F(Supervisor, LostLinkClearsTheJobAndTheSupervisorReopensQuietly)
+{
+    FAKE_DEVICE silentBlocks;
+    silentBlocks.blockAnswer = 0x07;
+    Connect(silentBlocks);
+    RequestStart(FALSE, TRUE);
+    ASSERT_TRUE(e.Run([&] { return e.m_nState == STATE_WRITE; }));
+    e.Queue().PostMessage(WM_SERIAL_CLOSED, 0, 16);
+    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_LINK_LOST) == 1; }));
+    EXPECT_EQ(e.CountLines(TEXT_HOST_DISCONNECTED), 1);
+    EXPECT_FALSE(e.m_bUpgradeHost);
+    EXPECT_GE(e.Link().Stops(), 1);
+    ASSERT_TRUE(e.Run([&] { return e.Link().Opened().size() == 2 && e.m_nState == STATE_PROBE; }));
+    const size_t nProbes = CountRequests(e, PROBE);
+    ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 2; }));
+    EXPECT_EQ(e.CountLines(TEXT_HOST_CONNECTED), 1);
+    EXPECT_TRUE(e.m_bHostConnected);
+}
+
+TEST_F(Supervisor, ReaderThatCannotStartIsReportedAndTriedAgain)
+{
+    e.Link().m_bReaderStarts = false;
+    e.StartSupervisor();
+    ASSERT_TRUE(e.Run([&] { return e.Link().Opened().size() >= 3; }));
+    EXPECT_GE(e.CountLines(TEXT_READER_FAILED), 2);
+    EXPECT_GE(e.Link().Closes(), 2);
+    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
+}
+
+// Replies handled without the supervisor: the shared rules of both jobs.
+class SharedRules : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        e.Link().m_bReaderRunning = TRUE;
+        e.m_nState = STATE_PROBE;
+        e.m_fileManage.m_nRemoteWords = 11608;
+        (GetParam() == JOB_REMOTE ? e.m_bUpgradeRemote : e.m_bUpgradeHost) = TRUE;
+    }
+    CTestEngine e;
+};
+
+TEST_P(SharedRules, StartRequestIsTakenOnlyAtTheNextReadyAnswer)
+{
+    e.m_bStartRequest = TRUE;
+    EXPECT_EQ(e.Link().RequestCount(), 0u);
+    e.Reply({REPLY_READY, REPLY_READY});  // two bytes: not a ready answer
+    EXPECT_EQ(e.Link().RequestCount(), 0u);
+    EXPECT_FALSE(e.m_bHostConnected);
+    e.Reply({REPLY_READY});
+    EXPECT_FALSE(e.m_bStartRequest);
+    EXPECT_TRUE(e.m_bHostConnected);
+    EXPECT_EQ(e.m_nState, STATE_IDENTIFY);
+    EXPECT_EQ(e.Link().m_nExpectedLen, IDENTIFY_REPLY_LEN);
+    EXPECT_EQ(e.Link().Requests(), std::vector<BYTES>{BYTES{CMD_IDENTIFY}});
+    const bool bRemote = GetParam() == JOB_REMOTE;
+    EXPECT_EQ(e.m_history.back(), bRemote ? TEXT_REMOTE_STARTED : TEXT_HOST_STARTED);
+    EXPECT_EQ(e.m_progress, std::vector<int>{bRemote ? 10 : 0});
+}
+
+TEST_P(SharedRules, ReplyWithoutALinkClearsBothJobs)
+{
+    e.m_nState = STATE_FIND_PORT;
+    e.Reply({REPLY_ACK});
+    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
+    EXPECT_FALSE(e.m_bUpgradeRemote);
+    EXPECT_FALSE(e.m_bUpgradeHost);
+    EXPECT_EQ(e.CountEvents(ENGINE_JOB_FAILED), 1);
+}
+
+TEST_P(SharedRules, RepliesAfterSuccessOrAtExitAreIgnored)
+{
+    for (BYTE state : {STATE_JOB_DONE, STATE_EXIT}) {
+        e.m_nState = state;
+        e.Reply({REPLY_READY});
+        EXPECT_EQ(e.m_nState, state);
+        EXPECT_EQ(e.Link().RequestCount(), 0u);
+        EXPECT_FALSE(e.m_bHostConnected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, SharedRules, ::testing::Values(JOB_REMOTE, JOB_HOST),
+                         [](const auto& paramInfo) { return paramInfo.param == JOB_REMOTE ? "Remote" : "Host"; });
+
+TEST(Dispatch, ReadyAnswersWithoutAJobOnlyMarkTheConnection)
+{
+    CTestEngine e;
+    e.Reply({REPLY_READY, 0x00});
+    EXPECT_FALSE(e.m_bHostConnected);
+    e.Reply({REPLY_READY});
+    e.Reply({REPLY_READY});
+    EXPECT_TRUE(e.m_bHostConnected);
+    EXPECT_EQ(e.CountLines(TEXT_HOST_CONNECTED), 1);
+    EXPECT_EQ(e.Link().RequestCount(), 0u);
+    MSG other{WM_USER + 99, 0, 0};
+    EXPECT_FALSE(e.DispatchSerialMessage(other));
+}
+
+} // namespace

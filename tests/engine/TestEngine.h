@@ -1,0 +1,85 @@
+#pragma once
+// The engine with a recording front end and a recording link, pumped by the
+// test's own thread. Timings are shortened so that supervisor cases run in
+// milliseconds; nothing here sleeps.
+#include "engine/EngineTexts.h"
+#include "engine/QueuedEngine.h"
+#include "tests/engine/RecordingLink.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CTestEngine : public CQueuedEngine {
+public:
+    explicit CTestEngine(std::function<CString()> finder = [] { return CString("/dev/fake0"); })
+        : CQueuedEngine(std::make_unique<CRecordingLink>(), std::move(finder))
+    {
+        m_timing.nCycleMs = 2;
+        m_timing.nFinishPauseMs = 2;
+        m_timing.nRemoteFramePauseMs = 0;
+    }
+    ~CTestEngine() override { EndSupervisor(); }
+
+    using CUpgradeEngine::AbortLink;
+    using CUpgradeEngine::HostUpgradeStep;
+    using CUpgradeEngine::OpenLink;
+    using CUpgradeEngine::RemoteUpgradeStep;
+
+    CRecordingLink& Link() { return static_cast<CRecordingLink&>(m_serialPort); }
+    const CRecordingLink& Link() const { return static_cast<const CRecordingLink&>(m_serialPort); }
+
+    // A reply as the reader would deliver it, handled at once.
+    void Reply(const BYTES& bytes) { OnSerialReceived(static_cast<WPARAM>(Link().Fill(bytes)), 1); }
+
+    // Pumps, delivering the responder's replies one at a time, until done().
+    bool Run(const std::function<bool()>& done, int timeoutMs = 10000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            BYTES reply;
+            if (Link().TakePending(reply)) {
+                Reply(reply);
+            } else {
+                PumpOne(1);
+            }
+        }
+        return true;
+    }
+
+    std::vector<std::string> m_log;       // the lines shown now
+    std::vector<std::string> m_history;   // every line ever added
+    std::vector<int> m_progress;
+    std::vector<std::pair<ENGINE_EVENT, int>> m_events;
+    int m_nClears = 0;
+
+    int CountEvents(ENGINE_EVENT event) const
+    {
+        int n = 0;
+        for (const auto& e : m_events) n += e.first == event ? 1 : 0;
+        return n;
+    }
+    int CountLines(const char* text) const
+    {
+        int n = 0;
+        for (const auto& line : m_history) n += line == text ? 1 : 0;
+        return n;
+    }
+
+protected:
+    void FrontAppendLog(const CString& text) override
+    {
+        m_log.push_back(text.ToUtf8());
+        m_history.push_back(text.ToUtf8());
+    }
+    void FrontClearLog() override
+    {
+        m_log.clear();
+        ++m_nClears;
+    }
+    void FrontSetProgress(int nPos) override { m_progress.push_back(nPos); }
+    void OnFrontEvent(ENGINE_EVENT event, int nJob) override { m_events.emplace_back(event, nJob); }
+};
