@@ -2,6 +2,7 @@
 // Growable array in insertion order; elements are copied in by value and
 // destroyed with the array. ARG is the parameter type of Add, as callers
 // name it (by value or by reference); it does not change the storage.
+#include <cstddef>
 #include <vector>
 
 template <class T, class ARG = const T&>

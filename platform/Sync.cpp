@@ -50,8 +50,9 @@ DWORD CEvent::Wait(int timeoutMs) const
     return WaitForFirst(&m_fd, 1, timeoutMs);
 }
 
-DWORD WaitForFirst(const int* fds, int count, int timeoutMs)
+DWORD WaitForFirst(const int* fds, int count, int timeoutMs, short* pRevents)
 {
+    if (pRevents) *pRevents = 0;
     constexpr int kMaxHandles = 8;
     if (count <= 0 || count > kMaxHandles) return WAIT_FAILED;
     pollfd set[kMaxHandles];
@@ -67,6 +68,7 @@ DWORD WaitForFirst(const int* fds, int count, int timeoutMs)
         if (timeoutMs >= 0) wait = RemainingMs(deadline);
     }
     for (int i = 0; i < count; ++i) {
+        if (pRevents) *pRevents = set[i].revents;
         if (set[i].revents & POLLNVAL) return WAIT_FAILED;
         if (set[i].revents != 0) return WAIT_OBJECT_0 + static_cast<DWORD>(i);
     }

@@ -36,8 +36,11 @@ private:
 
 // Waits until one of the descriptors is readable or reports an error or a
 // hang-up; returns WAIT_OBJECT_0 + the lowest such slot, WAIT_TIMEOUT or
-// WAIT_FAILED. Interrupted waits resume with the time that is left.
-DWORD WaitForFirst(const int* fds, int count, int timeoutMs);
+// WAIT_FAILED. Interrupted waits resume with the time that is left. A
+// negative descriptor is skipped. pRevents, when given, receives the poll
+// events of the reported slot, so a device's hang-up can be told from its
+// input.
+DWORD WaitForFirst(const int* fds, int count, int timeoutMs, short* pRevents = nullptr);
 
 // The port lock. Never taken twice by one thread.
 class CCriticalSection {

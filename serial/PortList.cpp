@@ -1,0 +1,179 @@
+#include "serial/PortList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The USB facts of the device a tty hangs off, found by walking up from it.
+struct USB_FACTS {
+    bool bOnUsb = false;
+    bool bAdapterDriver = false;
+    std::string strVendor;
+    std::string strProduct;
+};
+
+// Reads a short sysfs attribute without its trailing newline; false when
+// it cannot be read.
+bool ReadAttribute(const std::string& path, std::string& value)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n < 0) return false;
+    value.assign(buf, static_cast<size_t>(n));
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+    return true;
+}
+
+std::string LinkBaseName(const std::string& path)
+{
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) return {};
+    const std::string link(target, static_cast<size_t>(n));
+    const size_t slash = link.rfind('/');
+    return slash == std::string::npos ? link : link.substr(slash + 1);
+}
+
+std::string RealPath(const std::string& path)
+{
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
+}
+
+// Walks from the tty's device up to the USB device that carries idVendor,
+// noting on the way whether the adapter's driver serves any level.
+USB_FACTS ReadUsbFacts(const std::string& deviceLink, const std::string& realRoot)
+{
+    USB_FACTS facts;
+    std::string dir = RealPath(deviceLink);
+    for (int depth = 0; depth < 16 && dir.size() > realRoot.size() && dir.compare(0, realRoot.size(), realRoot) == 0; ++depth) {
+        if (LinkBaseName(dir + "/driver") == ADAPTER_DRIVER) facts.bAdapterDriver = true;
+        if (ReadAttribute(dir + "/idVendor", facts.strVendor)) {
+            facts.bOnUsb = true;
+            ReadAttribute(dir + "/product", facts.strProduct);
+            return facts;
+        }
+        dir.erase(dir.rfind('/'));
+    }
+    return facts;
+}
+
+bool IsDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// The digits of a number that starts at pos, without leading zeros; pos
+// moves past the number.
+std::string_view TakeNumber(std::string_view text, size_t& pos)
+{
+    while (pos + 1 < text.size() && text[pos] == '0' && IsDigit(text[pos + 1])) ++pos;
+    const size_t start = pos;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    return text.substr(start, pos - start);
+}
+
+// Kernel names in the order people expect: ttyS2 before ttyS10.
+bool KernelNameLess(std::string_view a, std::string_view b)
+{
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            const std::string_view numA = TakeNumber(a, i);
+            const std::string_view numB = TakeNumber(b, j);
+            if (numA.size() != numB.size()) return numA.size() < numB.size();
+            if (numA != numB) return numA < numB;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::vector<std::string> ListTtyNames(const std::string& classDir)
+{
+    DIR* dir = ::opendir(classDir.c_str());
+    if (!dir) throw CString::Format("Could not read %s. (err=%lx)", classDir.c_str(), static_cast<unsigned long>(errno));
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return KernelNameLess(a, b); });
+    return names;
+}
+
+CString DisplayName(const std::string& name, const USB_FACTS& facts)
+{
+    if (!facts.bOnUsb) return CString();  // the completion step gives it the kernel name
+    if (::strcasecmp(facts.strVendor.c_str(), ADAPTER_USB_VENDOR) == 0 || facts.bAdapterDriver)
+        return CString(ADAPTER_NAME) + CString(" (" + name + ")");
+    if (facts.strProduct.empty()) return CString();
+    return CString(facts.strProduct + " (" + name + ")");
+}
+
+void CompleteRecord(SSerInfo& info)
+{
+    if (info.strDisplayName.IsEmpty()) info.strDisplayName = info.strComName;
+    if (!info.strDescription.IsEmpty()) return;
+    info.strDescription = info.strDisplayName;
+    const int open = info.strDescription.Find(CString(" ("));
+    const int close = info.strDescription.Find(u')');
+    if (open > 0 && close == info.strDescription.GetLength() - 1) info.strDescription = info.strDescription.Left(open);
+}
+
+} // namespace
+
+void ListSerialPorts(SSerInfoList& list, const std::string& sysfsRoot)
+{
+    list.RemoveAll();
+    const std::string classDir = sysfsRoot + "/class/tty";
+    const std::vector<std::string> names = ListTtyNames(classDir);
+    const std::string realRoot = RealPath(sysfsRoot);
+    for (const std::string& name : names) {
+        // Virtual consoles and pseudo-terminals have no device behind them.
+        const std::string deviceLink = classDir + "/" + name + "/device";
+        struct stat st {};
+        if (::stat(deviceLink.c_str(), &st) != 0) continue;
+        const USB_FACTS facts = ReadUsbFacts(deviceLink, realRoot);
+        SSerInfo info;
+        info.strOpenPath = CString("/dev/" + name);
+        info.strComName = CString(name);
+        info.strDisplayName = DisplayName(name, facts);
+        info.bOnUsb = facts.bOnUsb ? TRUE : FALSE;
+        list.Add(info);
+    }
+    for (int i = 0; i < list.GetSize(); ++i) CompleteRecord(list[i]);
+}
+
+CString FindAdapterPort(const std::string& sysfsRoot)
+{
+    try {
+        SSerInfoList list;
+        ListSerialPorts(list, sysfsRoot);
+        const CString adapter(ADAPTER_NAME);
+        for (const SSerInfo& info : list) {
+            if (info.strDisplayName.Find(adapter) >= 0) return info.strOpenPath;
+        }
+    } catch (...) {
+        // No tty class to read, or no memory: no adapter this cycle.
+    }
+    return CString();
+}

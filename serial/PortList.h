@@ -1,0 +1,40 @@
+#pragma once
+// The machine's serial ports, read from sysfs, and the choice of the
+// USB-to-serial adapter's port among them. The sysfs root is a parameter so
+// that tests can build a fake tree.
+//
+// Threads: no state is kept; every call may come from any thread.
+#include "platform/CArray.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+#include <string>
+
+// The name under which the adapter's port is listed: its display name is
+// this text followed by " (", the kernel name and ")".
+inline constexpr char ADAPTER_NAME[] = "Prolific USB-to-Serial Comm Port";
+
+// The adapter's USB chip: its vendor id, and the driver that serves it.
+inline constexpr char ADAPTER_USB_VENDOR[] = "067b";
+inline constexpr char ADAPTER_DRIVER[] = "pl2303";
+
+struct SSerInfo {
+    CString strOpenPath;     // the device path to open: "/dev/ttyUSB0"
+    CString strComName;      // the kernel name: "ttyUSB0"
+    CString strDisplayName;  // the name to show a user
+    BOOL bOnUsb = FALSE;     // reached through USB
+    CString strDescription;  // the display name without its " (...)" part
+};
+
+using SSerInfoList = CArray<SSerInfo, SSerInfo&>;
+
+// Empties list, then fills it with every tty that has a device behind it,
+// in kernel-name order (numbers compared as numbers). An entry that cannot
+// be read is skipped. Throws a CString ("Could not read <dir>. (err=<hex>)")
+// only when the tty class directory itself cannot be read.
+void ListSerialPorts(SSerInfoList& list, const std::string& sysfsRoot = "/sys");
+
+// The open path of the first port whose display name contains ADAPTER_NAME
+// (case counts), or an empty string. Never throws: the supervisor asks
+// every 50 ms and expects a string.
+CString FindAdapterPort(const std::string& sysfsRoot = "/sys");

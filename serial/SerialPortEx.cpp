@@ -1,0 +1,352 @@
+#include "serial/SerialPortEx.h"
+
+// termios2 (custom rates through BOTHER) lives in the kernel's header, which
+// cannot share a file with <termios.h>; this file uses ioctl only.
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr short DEVICE_GONE = POLLHUP | POLLERR | POLLNVAL;
+
+// Milliseconds left to a deadline, 0 when it has passed; -1 without one.
+int MsLeft(bool bHasDeadline, Clock::time_point deadline)
+{
+    if (!bHasDeadline) return INFINITE_WAIT;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+int EarlierWait(int a, int b)
+{
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return std::min(a, b);
+}
+
+tcflag_t DataBitsFlag(int nDataBits)
+{
+    switch (nDataBits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+    }
+}
+
+} // namespace
+
+CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts) : m_timeouts(timeouts) {}
+
+CSerialPortEx::~CSerialPortEx()
+{
+    StopReader();
+    // Unlike the reader's own failures, the end of the object releases the
+    // device: its lock would otherwise keep the next program out.
+    std::lock_guard lock(m_csPort);
+    CloseDeviceLocked();
+}
+
+BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, int nBaud, char cParity,
+                             int nDataBits, int nStopBits, DWORD dwEventMask)
+{
+    StopReader();
+    {
+        // The reader has ended: nothing waits on these now, so fresh means reset.
+        std::lock_guard lock(m_csThread);
+        m_hSendEvent.ResetEvent();
+        m_hQuitEvent.ResetEvent();
+    }
+    m_hOwner = pOwner;
+    m_dwEventMask = dwEventMask;
+
+    std::lock_guard lock(m_csPort);
+    CloseDeviceLocked();
+    m_dcbLine = DCB{};
+    const int fd = ::open(portName.ToUtf8().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FALSE;
+    if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return FALSE;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    m_hPort = fd;
+    m_ovIo = OVERLAPPED_IO{fd, 0};
+    m_ahWait[0] = m_hQuitEvent.Fd();
+    m_ahWait[1] = fd;
+    m_ahWait[2] = m_hSendEvent.Fd();
+
+    ConfigureLine(nBaud, cParity, nDataBits, nStopBits);
+    Purge(TCIOFLUSH);
+    return TRUE;
+}
+
+BOOL CSerialPortEx::ConfigureLine(int nBaud, char cParity, int nDataBits, int nStopBits)
+{
+    termios2 tio{};
+    if (::ioctl(m_hPort, TCGETS2, &tio) != 0) return FALSE;
+    // Raw bytes: no line editing, no translation, no signals, no echo.
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+    tio.c_cflag |= DataBitsFlag(nDataBits) | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
+    switch (cParity) {
+    case 'E': case 'e': tio.c_cflag |= PARENB; break;
+    case 'O': case 'o': tio.c_cflag |= PARENB | PARODD; break;
+    case 'M': case 'm': tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 'S': case 's': tio.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    if (nStopBits == 2) tio.c_cflag |= CSTOPB;
+    tio.c_ispeed = static_cast<speed_t>(nBaud);
+    tio.c_ospeed = static_cast<speed_t>(nBaud);
+    // With O_NONBLOCK and VMIN 0 an empty read returns 0, not EAGAIN: the
+    // reads below take 0 as "nothing yet" and learn of a hang-up from poll.
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::ioctl(m_hPort, TCSETS2, &tio) != 0) return FALSE;
+
+    termios2 back{};
+    if (::ioctl(m_hPort, TCGETS2, &back) != 0) return FALSE;
+    m_dcbLine.BaudRate = back.c_ospeed;
+    m_dcbLine.Parity = (back.c_cflag & PARENB) ? ((back.c_cflag & PARODD) ? 'O' : 'E') : 'N';
+    m_dcbLine.ByteSize = (back.c_cflag & CSIZE) == CS8 ? 8 : (back.c_cflag & CSIZE) == CS7 ? 7 : (back.c_cflag & CSIZE) == CS6 ? 6 : 5;
+    m_dcbLine.StopBits = (back.c_cflag & CSTOPB) ? 2 : 1;
+    m_dcbLine.fRtsCts = (back.c_cflag & CRTSCTS) ? TRUE : FALSE;
+    m_dcbLine.fXonXoff = (back.c_iflag & (IXON | IXOFF)) ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL CSerialPortEx::StartReader()
+{
+    if (m_hPort < 0) return FALSE;
+    std::lock_guard lock(m_csThread);
+    m_pReaderThread.reset();  // an ended reader: joins at once
+    m_pReaderThread = AfxBeginThread(ReaderThreadProc, this);
+    return m_pReaderThread ? TRUE : FALSE;
+}
+
+void CSerialPortEx::ClosePort()
+{
+    StopReader();
+    std::lock_guard lock(m_csPort);
+    CloseDeviceLocked();
+}
+
+void CSerialPortEx::CloseDeviceLocked()
+{
+    const int fd = m_hPort.exchange(-1);
+    if (fd < 0) return;
+    // The exclusive flag outlives our descriptor when someone else keeps the
+    // tty open; clear it so that the next open is not refused.
+    ::ioctl(fd, TIOCNXCL);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    m_ahWait[1] = -1;
+    m_ovIo = OVERLAPPED_IO{};
+}
+
+void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
+{
+    if (m_hPort < 0) return;
+    const int len = std::clamp(nLen, 0, SERIAL_BUFFER_SIZE);
+    {
+        std::lock_guard lock(m_csSend);
+        std::memset(m_txBuf, 0, sizeof m_txBuf);
+        if (len > 0) std::memcpy(m_txBuf, pData, static_cast<size_t>(len));
+        m_nSendLen = len;
+    }
+    m_hSendEvent.SetEvent();
+}
+
+void CSerialPortEx::StopReader()
+{
+    {
+        // Signal and join under one hold of the lock that OpenPort resets the
+        // quit event under: a stopper can then never join a new reader that
+        // missed its signal.
+        std::lock_guard lock(m_csThread);
+        if (m_pReaderThread && m_pReaderThread->IsCurrentThread()) return;  // cannot wait for itself
+        m_hQuitEvent.SetEvent();
+        if (m_pReaderThread) m_pReaderThread->Join();
+    }
+    // A reader started without StartReader has no thread object to join.
+    while (m_bReaderRunning) {
+        m_hQuitEvent.SetEvent();
+        std::this_thread::yield();
+    }
+}
+
+UINT CSerialPortEx::ReaderThreadProc(void* pParam)
+{
+    return static_cast<CSerialPortEx*>(pParam)->RunReader();
+}
+
+UINT CSerialPortEx::RunReader()
+{
+    m_bReaderRunning = TRUE;
+    if (m_hPort >= 0) {
+        std::lock_guard lock(m_csPort);
+        Purge(TCIOFLUSH);
+    }
+    for (;;) {
+        short revents = 0;
+        const DWORD slot = WaitForFirst(m_ahWait, 3, INFINITE_WAIT, &revents);
+        if (slot == WAIT_OBJECT_0) break;
+        if (slot == WAIT_OBJECT_0 + 1) {
+            if (m_dwEventMask & EV_RXCHAR) {
+                ReadReply();
+            } else {
+                std::lock_guard lock(m_csPort);
+                Purge(TCIFLUSH);  // input nobody asked for; leaving it would wake us forever
+            }
+            // Poll keeps reporting a hang-up: the reader ends once the last
+            // bytes before it have been delivered.
+            if ((revents & DEVICE_GONE) && BytesWaiting() <= 0) {
+                PostToOwner(WM_SERIAL_CLOSED, 0, SERIAL_CLOSED_LPARAM);
+                break;
+            }
+            continue;
+        }
+        if (slot == WAIT_OBJECT_0 + 2) {
+            if (!WriteRequest()) {
+                PostToOwner(WM_SERIAL_CLOSED, 0, SERIAL_CLOSED_LPARAM);
+                break;
+            }
+            continue;
+        }
+        // The wait itself failed: the descriptor is no longer a device.
+        PostToOwner(WM_SERIAL_CLOSED, 0, SERIAL_CLOSED_LPARAM);
+        break;
+    }
+    m_bReaderRunning = FALSE;
+    return SERIAL_READER_EXIT_CODE;
+}
+
+void CSerialPortEx::ReadReply()
+{
+    for (;;) {
+        int waiting = 0;
+        {
+            std::lock_guard lock(m_csPort);
+            waiting = BytesWaiting();
+        }
+        if (waiting <= 0) return;
+        int count = 0;
+        {
+            std::lock_guard lock(m_csPort);
+            count = ReadExpected();
+        }
+        PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(count), SERIAL_RECEIVED_LPARAM);
+        // Whatever came beyond the announced length is not a reply.
+        std::lock_guard lock(m_csPort);
+        Purge(TCIFLUSH);
+    }
+}
+
+// Reads m_nExpectedLen bytes into m_rxBuf within the read time-outs. The
+// quit event ends it early too, so that StopReader never waits out a reply
+// that will not come.
+int CSerialPortEx::ReadExpected()
+{
+    const int want = std::clamp(m_nExpectedLen.load(), 0, SERIAL_BUFFER_SIZE);
+    const COMMTIMEOUTS& t = m_timeouts;
+    const long long totalMs = static_cast<long long>(t.ReadTotalTimeoutMultiplier) * want + t.ReadTotalTimeoutConstant;
+    const bool bHasTotal = totalMs > 0;
+    const auto totalDeadline = Clock::now() + std::chrono::milliseconds(totalMs);
+    const bool bHasInterval = t.ReadIntervalTimeout > 0;
+    auto intervalDeadline = Clock::now();
+
+    int got = 0;
+    bool bGone = false;
+    while (got < want) {
+        const ssize_t n = ::read(m_hPort, m_rxBuf + got, static_cast<size_t>(want - got));
+        if (n > 0) {
+            got += static_cast<int>(n);
+            intervalDeadline = Clock::now() + std::chrono::milliseconds(t.ReadIntervalTimeout);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) break;  // a failed read still reports what it got
+        if (bGone) break;  // hung up and drained: poll would report it forever
+        // "More than" the interval: the wait ends one millisecond past it.
+        const int wait = EarlierWait(MsLeft(bHasTotal, totalDeadline),
+                                     got > 0 && bHasInterval ? MsLeft(true, intervalDeadline) + 1 : INFINITE_WAIT);
+        if (wait == 0) break;
+        const int fds[2] = {m_hQuitEvent.Fd(), m_hPort};
+        short revents = 0;
+        const DWORD slot = WaitForFirst(fds, 2, wait, &revents);
+        if (slot != WAIT_OBJECT_0 + 1) break;  // quit, time-out or a failed wait
+        bGone = (revents & DEVICE_GONE) != 0;
+    }
+    m_ovIo.InternalHigh = static_cast<DWORD>(got);
+    return got;
+}
+
+BOOL CSerialPortEx::WriteRequest()
+{
+    m_hSendEvent.ResetEvent();
+    int len = 0;
+    {
+        std::lock_guard lock(m_csSend);
+        len = m_nSendLen;
+        std::memcpy(m_abWriteBuf, m_txBuf, static_cast<size_t>(len));
+    }
+    std::lock_guard lock(m_csPort);
+    // A late reply to an earlier request, and anything unsent, is stale now.
+    Purge(TCIOFLUSH);
+    const COMMTIMEOUTS& t = m_timeouts;
+    const long long totalMs = static_cast<long long>(t.WriteTotalTimeoutMultiplier) * len + t.WriteTotalTimeoutConstant;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+    int written = 0;
+    while (written < len) {
+        const ssize_t n = ::write(m_hPort, m_abWriteBuf + written, static_cast<size_t>(len - written));
+        if (n > 0) {
+            written += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) break;
+        const int wait = MsLeft(totalMs > 0, deadline);
+        if (wait == 0) break;
+        pollfd set[2] = {{m_hQuitEvent.Fd(), POLLIN, 0}, {m_hPort, POLLOUT, 0}};
+        const int ready = ::poll(set, 2, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        // Being stopped is no device failure: the reader's next wait sees
+        // the quit and ends without a notification.
+        if (set[0].revents != 0) return TRUE;
+        if (set[1].revents & DEVICE_GONE) break;
+    }
+    m_ovIo.InternalHigh = static_cast<DWORD>(written);
+    return written >= len ? TRUE : FALSE;
+}
+
+int CSerialPortEx::BytesWaiting()
+{
+    int waiting = 0;
+    if (m_hPort < 0 || ::ioctl(m_hPort, FIONREAD, &waiting) != 0) return -1;
+    return waiting;
+}
+
+void CSerialPortEx::Purge(int nQueues)
+{
+    if (m_hPort >= 0) ::ioctl(m_hPort, TCFLSH, nQueues);
+}
+
+void CSerialPortEx::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_hOwner) m_hOwner->PostMessage(message, wParam, lParam);
+}

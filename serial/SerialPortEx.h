@@ -1,0 +1,122 @@
+#pragma once
+// The serial line on Linux: one open tty, configured raw at a custom rate,
+// and a reader thread that performs every read and write on it. The owner
+// announces the length of each reply (m_nExpectedLen) before it hands the
+// request over; the reader reads exactly that much when bytes arrive and
+// posts WM_SERIAL_RECEIVED, and posts WM_SERIAL_CLOSED once when the device
+// hangs up or fails.
+//
+// Threads:
+//  - OpenPort, StartReader, ClosePort: the owner's control thread (the
+//    supervisor), one at a time.
+//  - SendRequest: any thread; it takes m_csSend, never the port lock, so it
+//    never waits for a read in progress.
+//  - StopReader: any thread but the reader; it returns when the reader has
+//    ended. Two threads may stop the reader at once.
+//  - ReaderThreadProc, ReadReply, WriteRequest: the reader thread only.
+//  - m_rxBuf: written by the reader, read by the owner after the
+//    WM_SERIAL_RECEIVED that announced it and before it sends again.
+//  - GetLineBaudRate: the control thread, after OpenPort.
+#include "platform/Sync.h"
+#include "platform/Thread.h"
+#include "serial/SerialLink.h"
+
+#include <memory>
+#include <mutex>
+
+// The five time-outs of the line, in milliseconds. A read of N bytes ends
+// when N bytes have come, when more than ReadIntervalTimeout passes between
+// two bytes, or after ReadTotalTimeoutMultiplier × N + ReadTotalTimeoutConstant
+// in all; a write of N bytes may take WriteTotalTimeoutMultiplier × N +
+// WriteTotalTimeoutConstant. Zero switches a limit off.
+constexpr DWORD SERIAL_TIMEOUT_MS = 30000;
+struct COMMTIMEOUTS {
+    DWORD ReadIntervalTimeout = SERIAL_TIMEOUT_MS;
+    DWORD ReadTotalTimeoutMultiplier = SERIAL_TIMEOUT_MS;
+    DWORD ReadTotalTimeoutConstant = SERIAL_TIMEOUT_MS;
+    DWORD WriteTotalTimeoutMultiplier = SERIAL_TIMEOUT_MS;
+    DWORD WriteTotalTimeoutConstant = SERIAL_TIMEOUT_MS;
+};
+
+// The line settings as the device reports them after OpenPort. A USB chip
+// may make only a nearby rate (56074 for 56000), so BaudRate is what the
+// driver read back, not what was asked.
+struct DCB {
+    DWORD BaudRate = 0;
+    char Parity = 'N';
+    int ByteSize = 0;
+    int StopBits = 0;
+    BOOL fRtsCts = FALSE;
+    BOOL fXonXoff = FALSE;
+};
+
+// The reader's I/O record: the descriptor whose readiness ends its wait
+// (the device) and the bytes moved by the last read or write.
+struct OVERLAPPED_IO {
+    int hEvent = -1;
+    DWORD InternalHigh = 0;
+};
+
+constexpr UINT SERIAL_READER_EXIT_CODE = 100;
+constexpr LPARAM SERIAL_RECEIVED_LPARAM = 1;
+constexpr LPARAM SERIAL_CLOSED_LPARAM = 16;
+
+class CSerialPortEx : public CSerialLink {
+public:
+    explicit CSerialPortEx(const COMMTIMEOUTS& timeouts = COMMTIMEOUTS{});
+    ~CSerialPortEx() override;
+    CSerialPortEx(const CSerialPortEx&) = delete;
+    CSerialPortEx& operator=(const CSerialPortEx&) = delete;
+
+    // Opens the device path exclusively (TIOCEXCL and a non-blocking flock,
+    // since TIOCEXCL does not stop root), without making it the controlling
+    // terminal, and sets the line raw with no flow control at exactly
+    // nBaud. FALSE when the path cannot be opened, is no tty, or another
+    // program holds it. A failed setting leaves the device open (TRUE) with
+    // the settings it had.
+    BOOL OpenPort(CMessageTarget* pOwner, const CString& portName, int nBaud, char cParity, int nDataBits,
+                  int nStopBits, DWORD dwEventMask) override;
+    BOOL StartReader() override;
+    void ClosePort() override;
+    void SendRequest(const BYTE* pData, int nLen) override;
+    void StopReader() override;
+
+    // The reader thread's procedure; pParam is the port. Always returns 100.
+    static UINT ReaderThreadProc(void* pParam);
+
+    // The rate the driver reported after the last OpenPort (0: none read).
+    DWORD GetLineBaudRate() const { return m_dcbLine.BaudRate; }
+
+    std::unique_ptr<CWinThread> m_pReaderThread;
+    CCriticalSection m_csPort;
+    CEvent m_hQuitEvent;
+    std::atomic<int> m_hPort{-1};
+    CEvent m_hSendEvent;
+    // Quit before port input before a waiting request: the lowest slot wins.
+    int m_ahWait[3] = {-1, -1, -1};
+    OVERLAPPED_IO m_ovIo;
+    COMMTIMEOUTS m_timeouts;
+    CMessageTarget* m_hOwner = nullptr;
+    BYTE m_txBuf[SERIAL_BUFFER_SIZE] = {};
+    int m_nSendLen = 0;
+    DCB m_dcbLine;
+
+private:
+    UINT RunReader();
+    void ReadReply();
+    BOOL WriteRequest();
+    int ReadExpected();
+    int BytesWaiting();
+    void Purge(int nQueues);
+    BOOL ConfigureLine(int nBaud, char cParity, int nDataBits, int nStopBits);
+    void CloseDeviceLocked();
+    void PostToOwner(UINT message, WPARAM wParam, LPARAM lParam);
+
+    DWORD m_dwEventMask = 0;
+    // Guards m_txBuf and m_nSendLen against a sender on another thread; the
+    // reader copies the request out under it and writes from its own copy.
+    std::mutex m_csSend;
+    BYTE m_abWriteBuf[SERIAL_BUFFER_SIZE] = {};
+    // Guards m_pReaderThread between the starter and the stoppers.
+    std::mutex m_csThread;
+};
