@@ -1,0 +1,207 @@
+// The window as it first appears: caption, font, every control's place in
+// dialog units, texts, styles, tab order and initial values.
+#include "app/Resource.h"
+#include "tests/app/WindowTestSupport.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EXPECTED_CONTROL {
+    int nId;            // IDC_STATIC: found by its kind and text
+    const char* kind;   // Qt class name
+    const char* text;
+    int x, y, cx, cy;   // dialog units
+};
+
+// The template as the operator's manual draws it, kept apart from the
+// program's own table so that a slip in either shows.
+const EXPECTED_CONTROL kExpected[] = {
+    {1, "QPushButton", "退出", 180, 181, 141, 21},
+    {1000, "QListWidget", "", 15, 111, 158, 92},
+    {IDC_STATIC, "QLabel", "遥控器升级文件路径及文件名:", 15, 22, 115, 16},
+    {1003, "QLineEdit", "", 15, 39, 231, 12},
+    {IDC_STATIC, "QLabel", "主机升级文件路径及文件名:", 15, 60, 113, 14},
+    {1004, "QLineEdit", "", 15, 77, 231, 12},
+    {IDC_STATIC, "QGroupBox", "升级文件", 7, 10, 318, 198},
+    {1005, "QPushButton", "打开主机文件", 252, 72, 67, 24},
+    {1006, "QPushButton", "打开遥控器文件", 251, 33, 67, 24},
+    {1007, "QPushButton", "开始升级", 252, 123, 67, 45},
+    {IDC_STATIC, "QGroupBox", "升级选项", 179, 111, 143, 64},
+    {1010, "QCheckBox", "升级遥控器", 188, 127, 56, 10},
+    {1011, "QCheckBox", "升级主机", 188, 142, 48, 10},
+    {1012, "QCheckBox", "校验", 188, 157, 32, 10},
+    {1013, "QProgressBar", "", 15, 219, 304, 16},
+    {IDC_STATIC, "QGroupBox", "升级进度", 7, 210, 318, 32},
+    {IDC_STATIC, "QGroupBox", "", 8, 97, 317, 9},
+};
+
+QString TextOf(const QWidget* widget)
+{
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+    return QString();
+}
+
+const QWidget* FindStatic(const CPelorunDlg& dlg, const EXPECTED_CONTROL& expected)
+{
+    for (const QWidget* child : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (QString::fromLatin1(child->metaObject()->className()) == QLatin1String(expected.kind) &&
+            TextOf(child) == QString::fromUtf8(expected.text))
+            return child;
+    }
+    return nullptr;
+}
+
+// Horizontal unit: a quarter of the average width of the 52 Latin letters
+// (rounded to a whole pixel); vertical unit: an eighth of the line height.
+// A rectangle is mapped edge by edge.
+QRect ExpectedPixels(const QFont& font, int x, int y, int cx, int cy)
+{
+    const QFontMetrics metrics(font);
+    const int avgWidth =
+        (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    const int height = metrics.height();
+    auto px = [&](int units) { return static_cast<int>(std::lround(units * avgWidth / 4.0)); };
+    auto py = [&](int units) { return static_cast<int>(std::lround(units * height / 8.0)); };
+    return QRect(QPoint(px(x), py(y)), QPoint(px(x + cx) - 1, py(y + cy) - 1));
+}
+
+class WindowLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dlg = MakeIdleWindow(m_dir.Path("plr_bl.sav"));
+        m_dlg->OnInitDialog();
+    }
+
+    CTempDir m_dir;
+    std::unique_ptr<CPelorunDlg> m_dlg;
+};
+
+TEST_F(WindowLayoutTest, CaptionFontAndFrame)
+{
+    EXPECT_EQ(m_dlg->windowTitle().toStdString(), "VelmoMZ40升级程序(新版本：V2.0)");
+    const QFont font = m_dlg->font();
+    EXPECT_EQ(font.pointSize(), 10);
+    const QString family = QFontInfo(font).family();
+    if (QFontDatabase::hasFamily(QStringLiteral("宋体"))) {
+        EXPECT_EQ(family, QStringLiteral("宋体"));
+    } else {
+        // The stand-in must still write Chinese, or the window shows boxes.
+        EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
+            << family.toStdString();
+    }
+    const Qt::WindowFlags flags = m_dlg->windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_FALSE(m_dlg->windowIcon().isNull());
+    EXPECT_EQ(m_dlg->size(), ExpectedPixels(font, 0, 0, 332, 249).size());
+}
+
+TEST_F(WindowLayoutTest, EveryControlSitsWhereTheTemplatePutsIt)
+{
+    const QFont font = m_dlg->font();
+    for (const EXPECTED_CONTROL& expected : kExpected) {
+        SCOPED_TRACE(std::string(expected.kind) + " " + std::to_string(expected.nId) + " " + expected.text);
+        const QWidget* widget =
+            expected.nId == IDC_STATIC ? FindStatic(*m_dlg, expected) : m_dlg->GetDlgItem(expected.nId);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_STREQ(widget->metaObject()->className(), expected.kind);
+        EXPECT_EQ(TextOf(widget).toStdString(), expected.text);
+        EXPECT_EQ(widget->geometry(), ExpectedPixels(font, expected.x, expected.y, expected.cx, expected.cy));
+    }
+}
+
+TEST_F(WindowLayoutTest, LayoutScalesWithTheFont)
+{
+    // The same template in a font twice the size lands twice as far out
+    // (within the rounding of whole pixels).
+    const QFont small = m_dlg->font();
+    QFont large = small;
+    large.setPointSize(20);
+    const QRect a = ExpectedPixels(small, 180, 181, 141, 21);
+    const QRect b = ExpectedPixels(large, 180, 181, 141, 21);
+    EXPECT_GT(b.width(), a.width() * 3 / 2);
+    EXPECT_GT(b.top(), a.top() * 3 / 2);
+}
+
+TEST_F(WindowLayoutTest, TabOrderFollowsTheTemplate)
+{
+    const int kTabStops[] = {1, 1000, 1003, 1004, 1005, 1006, 1007, 1010, 1011, 1012};
+    QWidget* widget = m_dlg->GetDlgItem(kTabStops[0]);
+    for (size_t i = 1; i < std::size(kTabStops); ++i) {
+        do {
+            widget = widget->nextInFocusChain();
+        } while (widget && !(widget->focusPolicy() & Qt::TabFocus));
+        EXPECT_EQ(widget, m_dlg->GetDlgItem(kTabStops[i])) << "tab stop " << i;
+    }
+    for (const int nId : {1013}) EXPECT_EQ(m_dlg->GetDlgItem(nId)->focusPolicy(), Qt::NoFocus);
+    for (QLabel* label : m_dlg->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(m_dlg->focusWidget(), m_dlg->GetDlgItem(IDC_EXIT));
+}
+
+TEST_F(WindowLayoutTest, ControlsStartAsTheOperatorExpects)
+{
+    EXPECT_EQ(m_dlg->m_chkUpgradeRemote.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(m_dlg->m_chkUpgradeHost.GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(m_dlg->m_chkVerify.GetCheck(), BST_CHECKED);
+    EXPECT_FALSE(m_dlg->m_chkVerify.IsWindowEnabled());
+    EXPECT_TRUE(m_dlg->m_chkUpgradeRemote.IsWindowEnabled());
+    EXPECT_TRUE(m_dlg->m_chkUpgradeHost.IsWindowEnabled());
+
+    int nLower = -1, nUpper = -1;
+    m_dlg->m_ctrlProgress.GetRange(nLower, nUpper);
+    EXPECT_EQ(nLower, 0);
+    EXPECT_EQ(nUpper, 100);
+    EXPECT_EQ(m_dlg->m_ctrlProgress.GetPos(), 0);
+    EXPECT_FALSE(qobject_cast<QProgressBar*>(m_dlg->GetDlgItem(IDC_PROGRESS))->isTextVisible());
+
+    EXPECT_TRUE(m_dlg->m_editRemoteFile.IsReadOnly());
+    EXPECT_TRUE(m_dlg->m_editHostFile.IsReadOnly());
+    EXPECT_TRUE(m_dlg->m_editRemoteFile.GetWindowText().IsEmpty());
+    EXPECT_TRUE(m_dlg->m_editHostFile.GetWindowText().IsEmpty());
+
+    auto* list = qobject_cast<QListWidget*>(m_dlg->GetDlgItem(IDC_LIST_LOG));
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);
+    EXPECT_FALSE(list->isSortingEnabled());
+    EXPECT_EQ(m_dlg->m_listLog.GetCount(), 0);
+
+    for (const int nId : {1, 1005, 1006, 1007}) {
+        auto* button = qobject_cast<QPushButton*>(m_dlg->GetDlgItem(nId));
+        EXPECT_EQ(button->isDefault(), nId == IDC_EXIT) << nId;
+        EXPECT_TRUE(button->isEnabled()) << nId;
+    }
+    EXPECT_TRUE(m_dlg->m_bSupervisorRunning.load());
+}
+
+TEST_F(WindowLayoutTest, PathBoxesCannotBeTypedInto)
+{
+    m_dlg->show();
+    for (const int nId : {IDC_EDIT_REMOTE_FILE, IDC_EDIT_HOST_FILE}) {
+        QWidget* edit = m_dlg->GetDlgItem(nId);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("/tmp/x.JV"));
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(edit)->text().isEmpty()) << nId;
+    }
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "tests/app/WindowTestSupport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+CTempDir::CTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelorun-app-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) m_path = pattern;
+}
+
+CTempDir::~CTempDir()
+{
+    std::error_code error;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
+}
+
+std::unique_ptr<CPelorunDlg> MakeIdleWindow(const std::string& settingsPath)
+{
+    return std::make_unique<CPelorunDlg>(std::make_unique<CClosedLink>(), [] { return CString(); },
+                                         CString(settingsPath));
+}
+
+std::vector<std::string> LogLines(const CPelorunDlg& dlg)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < dlg.m_listLog.GetCount(); ++i) lines.push_back(dlg.m_listLog.GetText(i).ToUtf8());
+    return lines;
+}
+
+CMessageBoxRecorder::CMessageBoxRecorder()
+{
+    m_previous = SetMessageBoxSink([this](const CString& text, UINT type) {
+        m_boxes.push_back(BOX{text.ToUtf8(), type});
+        return IDOK;
+    });
+}
+
+CMessageBoxRecorder::~CMessageBoxRecorder()
+{
+    SetMessageBoxSink(m_previous);
+}
+
+void AnswerNextFileDialog(const std::string& path, QStringList* pFilters)
+{
+    // The dialog opens inside the command's click, so the answer must wait
+    // in the event loop for it.
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, pFilters] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        if (pFilters) *pFilters = dialog->nameFilters();
+        if (path.empty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    timer->start();
+}
+
+void ClickButton(CPelorunDlg& dlg, int nId)
+{
+    auto* button = qobject_cast<QPushButton*>(dlg.GetDlgItem(nId));
+    ASSERT_NE(button, nullptr) << "no push button " << nId;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+std::vector<BYTE> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<BYTE>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}

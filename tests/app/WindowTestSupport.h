@@ -1,0 +1,69 @@
+#pragma once
+// What the window's tests share: a QApplication on the offscreen platform,
+// a window on a line that never opens, temporary folders, the log as text,
+// recorded message boxes and a hand on the next file dialog.
+#include "app/PelorunDlg.h"
+#include "platform/MessageBox.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A line that never opens: the window's own behaviour without a device.
+class CClosedLink : public CSerialLink {
+public:
+    BOOL OpenPort(CMessageTarget*, const CString&, int, char, int, int, DWORD) override { return FALSE; }
+    BOOL StartReader() override { return FALSE; }
+    void ClosePort() override {}
+    void SendRequest(const BYTE*, int) override {}
+    void StopReader() override {}
+};
+
+// A fresh folder, removed with everything in it at the end of the scope.
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Root() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// The window with no adapter to find; settings in the given file.
+std::unique_ptr<CPelorunDlg> MakeIdleWindow(const std::string& settingsPath);
+
+std::vector<std::string> LogLines(const CPelorunDlg& dlg);
+
+// Records every message box instead of showing it, for its scope.
+class CMessageBoxRecorder {
+public:
+    CMessageBoxRecorder();
+    ~CMessageBoxRecorder();
+    CMessageBoxRecorder(const CMessageBoxRecorder&) = delete;
+    CMessageBoxRecorder& operator=(const CMessageBoxRecorder&) = delete;
+
+    struct BOX {
+        std::string text;
+        UINT type;
+    };
+    std::vector<BOX> m_boxes;
+
+private:
+    MessageBoxSink m_previous;
+};
+
+// Answers the next file dialog that opens: chooses path, or cancels when
+// path is empty. Reports the dialog's name filters through pFilters.
+void AnswerNextFileDialog(const std::string& path, QStringList* pFilters = nullptr);
+
+// Clicks the window's button with this id, as the operator does.
+void ClickButton(CPelorunDlg& dlg, int nId);
+
+std::vector<BYTE> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<BYTE>& bytes);
