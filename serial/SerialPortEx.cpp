@@ -19,6 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr short DEVICE_GONE = POLLHUP | POLLERR | POLLNVAL;
+constexpr int SERIAL_READ_STOPPED = -1;  // a read cut short by the quit event
 
 // Milliseconds left to a deadline, 0 when it has passed; -1 without one.
 int MsLeft(bool bHasDeadline, Clock::time_point deadline)
@@ -249,6 +250,7 @@ void CSerialPortEx::ReadReply()
             std::lock_guard lock(m_csPort);
             count = ReadExpected();
         }
+        if (count == SERIAL_READ_STOPPED) return;  // StopReader posts nothing
         PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(count), SERIAL_RECEIVED_LPARAM);
         // Whatever came beyond the announced length is not a reply.
         std::lock_guard lock(m_csPort);
@@ -256,9 +258,9 @@ void CSerialPortEx::ReadReply()
     }
 }
 
-// Reads m_nExpectedLen bytes into m_rxBuf within the read time-outs. The
-// quit event ends it early too, so that StopReader never waits out a reply
-// that will not come.
+// Reads m_nExpectedLen bytes into m_rxBuf within the read time-outs and
+// gives the count. The quit event ends it early (SERIAL_READ_STOPPED), so
+// that StopReader never waits out a reply that will not come.
 int CSerialPortEx::ReadExpected()
 {
     const int want = std::clamp(m_nExpectedLen.load(), 0, SERIAL_BUFFER_SIZE);
@@ -288,7 +290,8 @@ int CSerialPortEx::ReadExpected()
         const int fds[2] = {m_hQuitEvent.Fd(), m_hPort};
         short revents = 0;
         const DWORD slot = WaitForFirst(fds, 2, wait, &revents);
-        if (slot != WAIT_OBJECT_0 + 1) break;  // quit, time-out or a failed wait
+        if (slot == WAIT_OBJECT_0) return SERIAL_READ_STOPPED;
+        if (slot != WAIT_OBJECT_0 + 1) break;  // time-out or a failed wait
         bGone = (revents & DEVICE_GONE) != 0;
     }
     m_ovIo.InternalHigh = static_cast<DWORD>(got);

@@ -468,8 +468,14 @@ void CDeviceSim::Answer(const BYTE* pData, int nLen)
         delayMs = m_options.nReplyDelayMs;
     }
     if (delayMs > 0 && m_hQuitEvent.Wait(delayMs) == WAIT_OBJECT_0) return;
-    WriteLine(pData, nLen);
-    if (!garbage.empty()) WriteLine(garbage.data(), static_cast<int>(garbage.size()));
+    if (garbage.empty()) {
+        WriteLine(pData, nLen);
+        return;
+    }
+    // One write, so that the surplus reaches the tool together with the reply.
+    std::vector<BYTE> line(pData, pData + nLen);
+    line.insert(line.end(), garbage.begin(), garbage.end());
+    WriteLine(line.data(), static_cast<int>(line.size()));
 }
 
 bool CDeviceSim::PaceUntil(long long dueUs)

@@ -1,0 +1,197 @@
+// Port enumeration and adapter discovery against sysfs trees built here.
+#include "serial/PortList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sysfs tree shaped like the kernel's: /class/tty/<name> links into
+// /devices, a USB port's tty sits under its interface and USB device, which
+// carry the driver links and the idVendor/product attributes.
+class CFakeSysfs {
+public:
+    CFakeSysfs()
+    {
+        char pattern[] = "/tmp/pelorun-sysfs-XXXXXX";
+        m_root = ::mkdtemp(pattern);
+        fs::create_directories(m_root / "class/tty");
+    }
+    ~CFakeSysfs() { fs::remove_all(m_root); }
+
+    std::string Root() const { return m_root.string(); }
+
+    void AddUsbTty(const std::string& name, const std::string& vendor, const std::string& product,
+                   const std::string& driver)
+    {
+        const fs::path usbDevice = m_root / "devices/pci0000:00/0000:00:14.0/usb1" / ("1-" + std::to_string(++m_nUsb));
+        const fs::path interface = usbDevice / (usbDevice.filename().string() + ":1.0");
+        const fs::path port = interface / name;
+        const fs::path tty = port / "tty" / name;
+        fs::create_directories(tty);
+        Write(usbDevice / "idVendor", vendor);
+        Write(usbDevice / "idProduct", "2303");
+        if (!product.empty()) Write(usbDevice / "product", product);
+        fs::create_directories(m_root / "bus/usb/drivers" / driver);
+        fs::create_directories(m_root / "bus/usb-serial/drivers" / driver);
+        fs::create_directory_symlink(m_root / "bus/usb/drivers" / driver, interface / "driver");
+        fs::create_directory_symlink(m_root / "bus/usb-serial/drivers" / driver, port / "driver");
+        fs::create_directory_symlink("../../../" + name, tty / "device");
+        Link(name, tty);
+    }
+    // A port on the main board: a device, but no USB above it.
+    void AddBoardTty(const std::string& name)
+    {
+        const fs::path device = m_root / "devices/platform/serial8250";
+        const fs::path tty = device / "tty" / name;
+        fs::create_directories(tty);
+        fs::create_directory_symlink("../../../serial8250", tty / "device");
+        Link(name, tty);
+    }
+    // A virtual console or pty: no device behind it.
+    void AddVirtualTty(const std::string& name)
+    {
+        const fs::path tty = m_root / "devices/virtual/tty" / name;
+        fs::create_directories(tty);
+        Link(name, tty);
+    }
+    // An entry whose device link leads nowhere.
+    void AddBrokenTty(const std::string& name)
+    {
+        const fs::path tty = m_root / "devices/broken/tty" / name;
+        fs::create_directories(tty);
+        fs::create_directory_symlink("../../gone", tty / "device");
+        Link(name, tty);
+    }
+    void RemoveTtyClass() { fs::remove_all(m_root / "class"); }
+
+private:
+    static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text << "\n"; }
+    void Link(const std::string& name, const fs::path& target)
+    {
+        fs::create_directory_symlink(fs::relative(target, m_root / "class/tty"), m_root / "class/tty" / name);
+    }
+
+    fs::path m_root;
+    int m_nUsb = 0;
+};
+
+constexpr char PROLIFIC[] = "067b";
+constexpr char FTDI[] = "0403";
+constexpr char CH340[] = "1a86";
+
+struct USB_PORT {
+    const char* name;
+    const char* vendor;
+    const char* product;
+    const char* driver;
+};
+
+struct DISCOVERY_CASE {
+    const char* label;
+    std::vector<USB_PORT> usb;
+    std::vector<const char*> board;
+    const char* expected;
+};
+
+class Discovery : public ::testing::TestWithParam<DISCOVERY_CASE> {};
+
+TEST_P(Discovery, FindsTheFirstAdapterPortByName)
+{
+    CFakeSysfs sysfs;
+    for (const USB_PORT& p : GetParam().usb) sysfs.AddUsbTty(p.name, p.vendor, p.product, p.driver);
+    for (const char* name : GetParam().board) sysfs.AddBoardTty(name);
+    sysfs.AddVirtualTty("tty0");
+    sysfs.AddVirtualTty("ptmx");
+    EXPECT_EQ(FindAdapterPort(sysfs.Root()).ToUtf8(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, Discovery,
+    ::testing::Values(
+        DISCOVERY_CASE{"adapter_on_ttyUSB0", {{"ttyUSB0", PROLIFIC, "USB-Serial Controller", "pl2303"}}, {"ttyS0"}, "/dev/ttyUSB0"},
+        DISCOVERY_CASE{"adapter_on_ttyUSB12",
+                       {{"ttyUSB2", FTDI, "FT232R USB UART", "ftdi_sio"}, {"ttyUSB12", PROLIFIC, "USB-Serial Controller", "pl2303"}},
+                       {},
+                       "/dev/ttyUSB12"},
+        DISCOVERY_CASE{"adapter_second_of_two",
+                       {{"ttyUSB1", PROLIFIC, "USB-Serial Controller", "pl2303"}, {"ttyUSB0", CH340, "USB Serial", "ch341-uart"}},
+                       {},
+                       "/dev/ttyUSB1"},
+        DISCOVERY_CASE{"first_of_two_adapters_in_number_order",
+                       {{"ttyUSB10", PROLIFIC, "", "pl2303"}, {"ttyUSB3", PROLIFIC, "", "pl2303"}},
+                       {},
+                       "/dev/ttyUSB3"},
+        DISCOVERY_CASE{"clone_chip_known_by_its_driver", {{"ttyUSB4", "0557", "", "pl2303"}}, {}, "/dev/ttyUSB4"},
+        DISCOVERY_CASE{"no_ports", {}, {}, ""},
+        DISCOVERY_CASE{"other_adapters_only",
+                       {{"ttyUSB0", FTDI, "FT232R USB UART", "ftdi_sio"}, {"ttyACM0", "2341", "Arduino Uno", "cdc_acm"}},
+                       {"ttyS0", "ttyS1"},
+                       ""},
+        DISCOVERY_CASE{"name_in_another_letter_case",
+                       {{"ttyUSB0", FTDI, "PROLIFIC USB-TO-SERIAL COMM PORT", "ftdi_sio"}},
+                       {},
+                       ""}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+TEST(PortList, RecordsCarryPathNamesAndUsbNoteInKernelNameOrder)
+{
+    CFakeSysfs sysfs;
+    sysfs.AddBoardTty("ttyS10");
+    sysfs.AddUsbTty("ttyUSB0", PROLIFIC, "USB-Serial Controller", "pl2303");
+    sysfs.AddBoardTty("ttyS2");
+    sysfs.AddUsbTty("ttyACM0", "2341", "Arduino Uno", "cdc_acm");
+    sysfs.AddUsbTty("ttyUSB1", FTDI, "", "ftdi_sio");
+    sysfs.AddVirtualTty("tty1");
+    sysfs.AddBrokenTty("ttyS3");
+
+    SSerInfoList list;
+    SSerInfo stale;
+    stale.strComName = CString("COM1");
+    list.Add(stale);  // the list is emptied first
+    ListSerialPorts(list, sysfs.Root());
+
+    struct EXPECTED {
+        const char* path;
+        const char* com;
+        const char* display;
+        BOOL bOnUsb;
+        const char* description;
+    };
+    const EXPECTED expected[] = {
+        {"/dev/ttyACM0", "ttyACM0", "Arduino Uno (ttyACM0)", TRUE, "Arduino Uno"},
+        {"/dev/ttyS2", "ttyS2", "ttyS2", FALSE, "ttyS2"},
+        {"/dev/ttyS10", "ttyS10", "ttyS10", FALSE, "ttyS10"},
+        {"/dev/ttyUSB0", "ttyUSB0", "Prolific USB-to-Serial Comm Port (ttyUSB0)", TRUE, "Prolific USB-to-Serial Comm Port"},
+        {"/dev/ttyUSB1", "ttyUSB1", "ttyUSB1", TRUE, "ttyUSB1"},
+    };
+    ASSERT_EQ(list.GetSize(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < list.GetSize(); ++i) {
+        SCOPED_TRACE(expected[i].com);
+        EXPECT_EQ(list[i].strOpenPath.ToUtf8(), expected[i].path);
+        EXPECT_EQ(list[i].strComName.ToUtf8(), expected[i].com);
+        EXPECT_EQ(list[i].strDisplayName.ToUtf8(), expected[i].display);
+        EXPECT_EQ(list[i].bOnUsb, expected[i].bOnUsb);
+        EXPECT_EQ(list[i].strDescription.ToUtf8(), expected[i].description);
+    }
+}
+
+TEST(PortList, AMissingTtyClassThrowsFromTheListButNotFromDiscovery)
+{
+    CFakeSysfs sysfs;
+    sysfs.AddUsbTty("ttyUSB0", PROLIFIC, "", "pl2303");
+    sysfs.RemoveTtyClass();
+    SSerInfoList list;
+    EXPECT_THROW(ListSerialPorts(list, sysfs.Root()), CString);
+    EXPECT_TRUE(FindAdapterPort(sysfs.Root()).IsEmpty());
+    EXPECT_TRUE(FindAdapterPort("/pelorun/no/such/root").IsEmpty());
+}
+
+} // namespace

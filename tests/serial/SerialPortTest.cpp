@@ -1,0 +1,303 @@
+// The port against the simulated device on a real pseudo-terminal.
+#include "serial/SerialPortEx.h"
+#include "tools/sim/DeviceSim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/ioctl.h>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int WAIT_MS = 5000;
+constexpr BYTE PROBE[] = {SIM_CMD_PROBE};
+constexpr BYTE IDENTIFY[] = {SIM_CMD_IDENTIFY};
+constexpr BYTE READ[] = {SIM_CMD_READ, 0x00, 0x00, 0x00};
+
+// Polls a condition the code under test offers no event for, up to a deadline.
+template <class PRED>
+bool WaitUntil(PRED pred, int timeoutMs = WAIT_MS)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+COMMTIMEOUTS ShortTimeouts(DWORD intervalMs)
+{
+    COMMTIMEOUTS t;
+    t.ReadIntervalTimeout = intervalMs;
+    return t;
+}
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_sim.Start()); }
+    void TearDown() override { m_port.StopReader(); }
+
+    BOOL Open(CSerialPortEx& port)
+    {
+        return port.OpenPort(&m_queue, CString(m_sim.PortPath()), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS);
+    }
+    void OpenAndStart()
+    {
+        ASSERT_TRUE(Open(m_port));
+        ASSERT_TRUE(m_port.StartReader());
+        ASSERT_TRUE(WaitUntil([&] { return m_port.m_bReaderRunning.load() == TRUE; }));
+    }
+    void Send(const BYTE* request, int len, int expected)
+    {
+        m_port.m_nExpectedLen = expected;
+        m_port.SendRequest(request, len);
+    }
+    MSG Next(int timeoutMs = WAIT_MS)
+    {
+        MSG msg;
+        if (!m_queue.GetMessage(msg, timeoutMs)) return MSG{};
+        return msg;
+    }
+    bool QueueEmpty() { MSG msg; return !m_queue.GetMessage(msg, 0); }
+
+    CDeviceSim m_sim;
+    CMessageQueue m_queue;
+    CSerialPortEx m_port;
+};
+
+TEST_F(SerialPortTest, LineIsSetRawAt56000N81)
+{
+    ASSERT_TRUE(Open(m_port));
+    EXPECT_EQ(m_port.GetLineBaudRate(), 56000u);
+    EXPECT_EQ(m_port.m_dcbLine.ByteSize, 8);
+    EXPECT_EQ(m_port.m_dcbLine.Parity, 'N');
+    EXPECT_EQ(m_port.m_dcbLine.StopBits, 1);
+    EXPECT_FALSE(m_port.m_dcbLine.fRtsCts);
+    EXPECT_FALSE(m_port.m_dcbLine.fXonXoff);
+    EXPECT_FALSE(m_port.m_bReaderRunning);  // OpenPort does not start the reader
+}
+
+struct EXCHANGE {
+    const char* name;
+    const BYTE* request;
+    int nRequestLen;
+    int nExpectedLen;
+    int nFirstByte;  // -1: not checked
+};
+
+TEST_F(SerialPortTest, EachReplyIsReadToItsAnnouncedLength)
+{
+    const EXCHANGE table[] = {
+        {"probe", PROBE, 1, 1, SIM_REPLY_READY},
+        {"identify", IDENTIFY, 1, 8, 0x07},
+        {"read", READ, 4, SIM_READ_REPLY_LEN, 0x00},
+        {"nothing asked", PROBE, 1, 0, -1},  // every arrival is notified, the input discarded
+        {"probe again", PROBE, 1, 1, SIM_REPLY_READY},
+    };
+    OpenAndStart();
+    for (const EXCHANGE& row : table) {
+        SCOPED_TRACE(row.name);
+        Send(row.request, row.nRequestLen, row.nExpectedLen);
+        const MSG msg = Next();
+        EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
+        EXPECT_EQ(msg.wParam, static_cast<WPARAM>(row.nExpectedLen));
+        EXPECT_EQ(msg.lParam, 1);
+        if (row.nFirstByte >= 0) {
+            EXPECT_EQ(m_port.m_rxBuf[0], row.nFirstByte);
+        }
+    }
+    EXPECT_EQ(m_port.m_rxBuf[1], 0x30);  // the read reply's head stayed: rxBuf is never cleared
+    EXPECT_EQ(m_sim.Counters().nProbes, 3);
+}
+
+TEST_F(SerialPortTest, SurplusBytesAfterAReplyArePurged)
+{
+    SIM_OPTIONS options;
+    options.garbageAfterReply = {0xAA, 0xBB, 0xCC};
+    m_sim.SetOptions(options);
+    OpenAndStart();
+    for (int round = 0; round < 3; ++round) {
+        Send(PROBE, 1, 1);
+        const MSG msg = Next();
+        ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
+        ASSERT_EQ(msg.wParam, 1u);
+        // Were the surplus not purged, it would come as the next "replies".
+        EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_READY) << "round " << round;
+    }
+}
+
+TEST_F(SerialPortTest, LateReplyIsPurgedByTheNextRequest)
+{
+    OpenAndStart();
+    m_port.m_nExpectedLen = 1;
+    {
+        // Hold the reader at the port lock after it has taken the request,
+        // and let a late reply land in the input queue meanwhile.
+        std::lock_guard hold(m_port.m_csPort);
+        m_port.SendRequest(PROBE, 1);
+        ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));
+        const BYTE late[] = {0x55, 0x66};
+        m_sim.InjectBytes(late, 2);
+        ASSERT_TRUE(WaitUntil([&] {
+            int waiting = 0;
+            return ::ioctl(m_port.m_hPort, FIONREAD, &waiting) == 0 && waiting == 2;
+        }));
+    }
+    const MSG msg = Next();
+    ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    EXPECT_EQ(msg.wParam, 1u);
+    EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_READY);
+    EXPECT_EQ(m_sim.Counters().nProbes, 1);
+}
+
+TEST(SerialPortTimeouts, ShortReplyComesWithItsCountAfterTheInterByteTimeout)
+{
+    constexpr DWORD INTERVAL_MS = 150;
+    SIM_OPTIONS options;
+    options.identification = {0x07, 0x04, 0x01, 0x02, 0x03};
+    CDeviceSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    CMessageQueue queue;
+    CSerialPortEx port(ShortTimeouts(INTERVAL_MS));
+    ASSERT_TRUE(port.OpenPort(&queue, CString(sim.PortPath()), 56000, 'N', 8, 1, EV_RXCHAR));
+    ASSERT_TRUE(port.StartReader());
+    port.m_nExpectedLen = 8;
+    const auto sent = Clock::now();
+    port.SendRequest(IDENTIFY, 1);
+    MSG msg;
+    ASSERT_TRUE(queue.GetMessage(msg, WAIT_MS));
+    const auto elapsed = Clock::now() - sent;
+    EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    EXPECT_EQ(msg.wParam, 5u);
+    EXPECT_EQ(port.m_rxBuf[4], 0x03);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(INTERVAL_MS));
+}
+
+TEST(SerialPortTimeouts, DefaultsAreThirtySeconds)
+{
+    const CSerialPortEx port;
+    EXPECT_EQ(port.m_timeouts.ReadIntervalTimeout, 30000u);
+    EXPECT_EQ(port.m_timeouts.ReadTotalTimeoutMultiplier, 30000u);
+    EXPECT_EQ(port.m_timeouts.ReadTotalTimeoutConstant, 30000u);
+    EXPECT_EQ(port.m_timeouts.WriteTotalTimeoutMultiplier, 30000u);
+    EXPECT_EQ(port.m_timeouts.WriteTotalTimeoutConstant, 30000u);
+}
+
+TEST_F(SerialPortTest, StopReaderEndsAReadWaitingForMissingBytes)
+{
+    SIM_OPTIONS options;
+    options.identification = {0x07, 0x04, 0x01};
+    m_sim.SetOptions(options);
+    OpenAndStart();  // 30 s time-outs
+    Send(IDENTIFY, 1, 8);
+    ASSERT_TRUE(m_sim.WaitForFrames(1, WAIT_MS));
+    ASSERT_TRUE(WaitUntil([&] {
+        int waiting = -1;
+        return ::ioctl(m_port.m_hPort, FIONREAD, &waiting) == 0 && waiting == 0;  // the reader took the 3 bytes
+    }));
+    const auto start = Clock::now();
+    m_port.StopReader();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(m_port.m_bReaderRunning);
+    EXPECT_TRUE(QueueEmpty());  // stopping posts nothing, not even the partial reply
+}
+
+struct HANGUP_CASE {
+    const char* name;
+    bool bByKnob;  // the device hangs up at block frame 1, else at once
+};
+
+class SerialPortHangUp : public SerialPortTest, public ::testing::WithParamInterface<HANGUP_CASE> {};
+
+TEST_P(SerialPortHangUp, PostsClosedExactlyOnce)
+{
+    if (GetParam().bByKnob) {
+        SIM_OPTIONS options;
+        options.nHangUpAtFrame = 1;
+        m_sim.SetOptions(options);
+    }
+    OpenAndStart();
+    if (GetParam().bByKnob) {
+        BYTE frame[SIM_HOST_FRAME_LEN] = {SIM_CMD_WRITE_HOST, 0x00, 0x30, 0x00};
+        Send(frame, SIM_HOST_FRAME_LEN, 1);
+    } else {
+        m_sim.HangUp();
+    }
+    const MSG msg = Next();
+    EXPECT_EQ(msg.message, WM_SERIAL_CLOSED);
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_EQ(msg.lParam, 16);
+    ASSERT_TRUE(WaitUntil([&] { return m_port.m_bReaderRunning.load() == FALSE; }));
+    m_port.SendRequest(PROBE, 1);  // no reader: nothing is written, nothing posted
+    m_port.StopReader();
+    EXPECT_TRUE(QueueEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SerialPortHangUp,
+                         ::testing::Values(HANGUP_CASE{"now", false}, HANGUP_CASE{"at_frame", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SerialPortTest, SecondOpenIsRefusedWhileTheFirstHoldsThePort)
+{
+    ASSERT_TRUE(Open(m_port));
+    CSerialPortEx other;
+    EXPECT_FALSE(Open(other));
+    m_port.ClosePort();
+    EXPECT_TRUE(Open(other));
+}
+
+TEST_F(SerialPortTest, OpenOfAMissingOrNonDevicePathFails)
+{
+    EXPECT_FALSE(m_port.OpenPort(&m_queue, CString("/dev/pelorun-no-such-port"), 56000, 'N', 8, 1, EV_RXCHAR));
+    EXPECT_FALSE(m_port.OpenPort(&m_queue, CString("/proc/self/status"), 56000, 'N', 8, 1, EV_RXCHAR));
+    EXPECT_LT(m_port.m_hPort.load(), 0);
+}
+
+TEST_F(SerialPortTest, SendRequestBeforeOpenPortDoesNothing)
+{
+    m_port.SendRequest(PROBE, 1);
+    EXPECT_FALSE(m_port.m_hSendEvent.IsSet());
+    EXPECT_EQ(m_port.m_nSendLen, 0);
+    EXPECT_FALSE(m_sim.WaitForProbes(1, 100));
+    EXPECT_TRUE(QueueEmpty());
+}
+
+TEST_F(SerialPortTest, OpenPortWhileTheReaderRunsEndsItSilently)
+{
+    OpenAndStart();
+    ASSERT_TRUE(Open(m_port));
+    EXPECT_FALSE(m_port.m_bReaderRunning);
+    EXPECT_TRUE(QueueEmpty());
+    // The owner starts a new reader on the reopened port, which works.
+    ASSERT_TRUE(m_port.StartReader());
+    Send(PROBE, 1, 1);
+    const MSG msg = Next();
+    EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_READY);
+}
+
+TEST_F(SerialPortTest, LongFramesGoOutWholeAndInOrder)
+{
+    OpenAndStart();
+    BYTE frame[SIM_HOST_FRAME_LEN] = {SIM_CMD_WRITE_HOST, 0x00, 0x30, 0x00};
+    for (int w = 0; w < SIM_WORDS_PER_FRAME; ++w) {
+        frame[4 + 3 * w] = static_cast<BYTE>(w);
+        frame[5 + 3 * w] = static_cast<BYTE>(w >> 8);
+        frame[6 + 3 * w] = 0x5A;
+    }
+    unsigned sum = 0;
+    for (int i = 0; i < SIM_HOST_FRAME_LEN - 2; ++i) sum += frame[i];
+    frame[SIM_HOST_FRAME_LEN - 2] = static_cast<BYTE>(sum);
+    frame[SIM_HOST_FRAME_LEN - 1] = static_cast<BYTE>(sum >> 8);
+    Send(frame, SIM_HOST_FRAME_LEN, 1);
+    const MSG msg = Next();
+    EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_ACK);
+    EXPECT_EQ(m_sim.HostWord(0x3000 + 2 * 511), 0x5A01FFu);
+}
+
+} // namespace
