@@ -42,6 +42,7 @@ BOOL CQueuedEngine::PumpOne(int timeoutMs)
     if (msg.message == WM_ENGINE_EVENT) {
         OnFrontEvent(static_cast<ENGINE_EVENT>(msg.wParam), static_cast<int>(msg.lParam));
     } else {
+        if (msg.message == WM_SERIAL_RECEIVED) ++m_nReplies;
         DispatchSerialMessage(msg);
     }
     return TRUE;

@@ -26,6 +26,8 @@ public:
     bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 
     CMessageQueue& Queue() { return m_queue; }
+    // Replies handed to the engine so far: a front end's watchdog counts them.
+    unsigned long RepliesHandled() const { return m_nReplies; }
 
 protected:
     // Engine events, always on the pumping thread. Default: nothing.
@@ -39,4 +41,5 @@ protected:
 private:
     CMessageQueue m_queue;
     const std::thread::id m_pumpThread;
+    unsigned long m_nReplies = 0;  // pumping thread only
 };

@@ -1,15 +1,39 @@
 // pelorun-flash: the command-line flasher.
 #include "tools/flash/CheckCommand.h"
+#include "tools/flash/FlashCommand.h"
+#include "tools/flash/ListPorts.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
+void AddSimulatorOptions(CLI::App& app, FLASH_SIM_OPTIONS& sim, CLI::Option* simulate)
+{
+    const std::vector<CLI::Option*> knobs{
+        app.add_option("--sim-nak", sim.refuseFrames,
+                       "Simulated device: refuse block frame K (counted from 1, resends included); repeatable")
+            ->delimiter(',')
+            ->check(CLI::PositiveNumber),
+        app.add_flag("--sim-short-frames", sim.bShortFrames, "Simulated device: ask for frames without checksum"),
+        app.add_flag("--sim-line-rate", sim.bLineRate, "Simulated device: pace the line at 56000 baud"),
+        app.add_option("--sim-hangup-after", sim.nHangUpAfter,
+                       "Simulated device: hang the line up after N block frames")
+            ->check(CLI::NonNegativeNumber),
+        app.add_option("--sim-silent-after", sim.nSilentAfter,
+                       "Simulated device: answer nothing after N block frames")
+            ->check(CLI::NonNegativeNumber),
+        app.add_option("--sim-delay", sim.nDelayMs, "Simulated device: pause before every answer, ms")
+            ->check(CLI::NonNegativeNumber),
+        app.add_option("--sim-read-len", sim.nReadReplyLen, "Simulated device: length of its answer to the read")
+            ->check(CLI::Range(0, 4096)),
+    };
+    for (CLI::Option* knob : knobs) knob->needs(simulate)->group("Simulated device");
+}
 
 } // namespace
 
@@ -18,19 +42,46 @@ int main(int argc, char** argv)
     CLI::App app{"pelorun-flash: check upgrade files and write them into the device over a USB-to-serial line"};
     app.set_version_flag("--version", std::string(PELORUN_VERSION));
 
+    FLASH_OPTIONS options;
     std::vector<std::string> checkFiles;
-    app.add_option("--check", checkFiles, "Load each .JV or .dat file and print what it holds, or why it is refused")
-        ->type_name("FILE...");
+    bool bListPorts = false;
+    auto* check = app.add_option("--check", checkFiles,
+                                 "Load each .JV or .dat file and print what it holds, or why it is refused")
+                      ->type_name("FILE...");
+    auto* list = app.add_flag("--list-ports", bListPorts,
+                              "List the serial ports and mark the one taken as the adapter's");
+    auto* host = app.add_option("--host", options.strHostFile, "Host firmware file (.JV) to write")->type_name("FILE.JV");
+    auto* remote = app.add_option("--remote", options.strRemoteFile, "Remote data file (.dat) to write")
+                       ->type_name("FILE.dat");
+    auto* port = app.add_option("--port", options.strPort, "Device path of the serial line (default: find the adapter)")
+                     ->type_name("PATH");
+    auto* simulate = app.add_flag("--simulate", options.bSimulate, "Use the built-in simulated device");
+    port->excludes(simulate);
+    app.add_option("--wait", options.dWaitS, "Seconds to wait for the device to answer")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--timeout", options.dTimeoutS, "Seconds a running job may go without a reply")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_flag("--json", options.bJson, "Print one JSON object with the outcome on standard output, the log on standard error");
+    app.add_flag("--quiet", options.bQuiet, "Print only failures");
+    AddSimulatorOptions(app, options.sim, simulate);
+    check->excludes(list)->excludes(host)->excludes(remote);
+    list->excludes(host)->excludes(remote);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
-        return status == 0 ? 0 : EXIT_USAGE;
+        return status == 0 ? 0 : FLASH_EXIT_USAGE;
     }
 
     if (!checkFiles.empty()) return RunCheckCommand(checkFiles, std::cout, std::cerr);
-
-    std::cerr << app.help();
-    return EXIT_USAGE;
+    if (bListPorts) return RunListPorts(std::cout, std::cerr);
+    if (options.strHostFile.empty() && options.strRemoteFile.empty()) {
+        std::cerr << app.help() << "pelorun-flash: name a file to write with --host and/or --remote\n";
+        return FLASH_EXIT_USAGE;
+    }
+    const bool bBar = ::isatty(STDERR_FILENO) != 0;
+    return RunFlashCommand(options, std::cout, std::cerr, bBar);
 }

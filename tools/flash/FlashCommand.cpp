@@ -1,0 +1,107 @@
+#include "tools/flash/FlashCommand.h"
+
+#include "platform/MessageBox.h"
+#include "serial/PortList.h"
+#include "serial/SerialPortEx.h"
+#include "tools/flash/FlashSession.h"
+#include "tools/flash/JsonReport.h"
+#include "tools/sim/DeviceSim.h"
+
+#include <ostream>
+
+namespace {
+
+// The loaders' message boxes become lines on standard error.
+class CMessageBoxToStream {
+public:
+    explicit CMessageBoxToStream(std::ostream& err)
+        : m_previous(SetMessageBoxSink([&err](const CString& text, UINT) {
+              std::string line = text.ToUtf8();
+              while (!line.empty() && line.back() == '\n') line.pop_back();
+              err << line << '\n';
+              return IDOK;
+          }))
+    {
+    }
+    ~CMessageBoxToStream() { SetMessageBoxSink(std::move(m_previous)); }
+    CMessageBoxToStream(const CMessageBoxToStream&) = delete;
+    CMessageBoxToStream& operator=(const CMessageBoxToStream&) = delete;
+
+private:
+    MessageBoxSink m_previous;
+};
+
+SIM_OPTIONS SimOptions(const FLASH_SIM_OPTIONS& knobs)
+{
+    SIM_OPTIONS sim;
+    if (knobs.bShortFrames) {
+        sim.readHead[0] = 0x04;
+        sim.readHead[1] = 0x04;
+        sim.readHead[2] = 0x00;
+    }
+    sim.refuseFrames = knobs.refuseFrames;
+    sim.bThrottle = knobs.bLineRate;
+    if (knobs.nHangUpAfter >= 0) sim.nHangUpAtFrame = knobs.nHangUpAfter + 1;
+    if (knobs.nSilentAfter >= 0) sim.nSilentFromFrame = knobs.nSilentAfter + 1;
+    sim.nReplyDelayMs = knobs.nDelayMs;
+    sim.nReadReplyLen = knobs.nReadReplyLen;
+    return sim;
+}
+
+// Loads one file; on failure says which line of which file and which check.
+bool LoadFile(CFileManage& loader, const std::string& path, bool bHost, std::string& advice)
+{
+    const CString strPath = CString::FromUtf8(path);
+    if (bHost ? loader.LoadHostFile(strPath) : loader.LoadRemoteFile(strPath)) return true;
+    const LOAD_FAILURE& failure = loader.LastFailure();
+    advice = path + ": ";
+    if (failure.nLine > 0) advice += "line " + std::to_string(failure.nLine) + ": ";
+    advice += failure.IsSet() ? failure.strCheck : std::string("refused");
+    advice += bHost ? "; choose a valid .JV host firmware file" : "; choose a valid .dat remote data file";
+    return false;
+}
+
+int Finish(const FLASH_OPTIONS& options, const FLASH_REPORT& report, std::ostream& out)
+{
+    if (options.bJson) WriteJsonReport(out, report);
+    return report.nExitStatus;
+}
+
+} // namespace
+
+int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostream& err, bool bBar)
+{
+    CMessageBoxToStream messages(err);
+    std::ostream& logOut = options.bJson ? err : out;
+    CFlashOutput output(logOut, err, options.bQuiet, bBar);
+    FLASH_REPORT report;
+    report.bSimulated = options.bSimulate;
+
+    // Declared first, so that it outlives the session that talks to it.
+    CDeviceSim sim(SimOptions(options.sim));
+    std::string fixedPort = options.strPort;
+    if (options.bSimulate) {
+        if (!sim.Start()) {
+            report.strError = "the simulated device could not make a pseudo-terminal; check /dev/ptmx";
+            output.Failure("", report.strError);
+            return Finish(options, report, out);
+        }
+        fixedPort = sim.PortPath();
+    }
+    std::function<CString()> finder = [] { return FindAdapterPort(); };
+    if (!fixedPort.empty()) finder = [port = CString::FromUtf8(fixedPort)] { return port; };
+
+    CFlashSession session(std::make_unique<CSerialPortEx>(), finder, options, output, report);
+    // The remote job runs first, so its file is loaded first too.
+    std::string advice;
+    if ((!options.strRemoteFile.empty() && !LoadFile(session.m_fileManage, options.strRemoteFile, false, advice)) ||
+        (!options.strHostFile.empty() && !LoadFile(session.m_fileManage, options.strHostFile, true, advice))) {
+        report.pszResult = "file-refused";
+        report.nExitStatus = FLASH_EXIT_USAGE;
+        report.strError = advice;
+        output.Failure("", advice);
+        return Finish(options, report, out);
+    }
+    session.Run();
+    return Finish(options, report, out);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the operator asked the flasher for, as parsed from the command line.
+#include <string>
+#include <vector>
+
+constexpr int FLASH_EXIT_OK = 0;
+constexpr int FLASH_EXIT_FAILED = 1;   // a job failed, the link was lost, no device, no reply
+constexpr int FLASH_EXIT_USAGE = 2;    // bad options, or a file that does not load
+
+constexpr double FLASH_DEFAULT_WAIT_S = 30;
+constexpr double FLASH_DEFAULT_TIMEOUT_S = 60;
+
+// Knobs of the built-in simulated device (--simulate).
+struct FLASH_SIM_OPTIONS {
+    std::vector<int> refuseFrames;   // block frames, counted from 1, answered 0x00
+    bool bShortFrames = false;       // the device asks for frames without checksum
+    bool bLineRate = false;          // pace the line at 56000 baud
+    int nHangUpAfter = -1;           // hang up when this many block frames have been answered
+    int nSilentAfter = -1;           // answer nothing after this many block frames
+    int nDelayMs = 0;                // pause before every answer
+    int nReadReplyLen = 1536;        // length of the answer to the read request
+};
+
+struct FLASH_OPTIONS {
+    std::string strHostFile;
+    std::string strRemoteFile;
+    std::string strPort;             // empty: find the adapter
+    bool bSimulate = false;
+    FLASH_SIM_OPTIONS sim;
+    double dWaitS = FLASH_DEFAULT_WAIT_S;
+    double dTimeoutS = FLASH_DEFAULT_TIMEOUT_S;
+    bool bJson = false;
+    bool bQuiet = false;
+};

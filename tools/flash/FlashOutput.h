@@ -1,0 +1,43 @@
+#pragma once
+// What the flasher shows: the operator's log lines as they are added, a
+// progress bar with the time left on standard error when that is a
+// terminal, and one English line that says what to do when it fails.
+#include <chrono>
+#include <iosfwd>
+#include <string>
+
+class CFlashOutput {
+public:
+    // logOut receives the log lines (standard output, or standard error when
+    // standard output is kept for JSON); bar: draw the progress bar on err.
+    CFlashOutput(std::ostream& logOut, std::ostream& err, bool bQuiet, bool bBar);
+
+    void LogLine(const std::string& line);
+    // The log was emptied: the supervisor's search repeats its line every
+    // cycle, and a terminal should not scroll with it.
+    void LogCleared();
+    void JobStarted(const char* pszJob, int nProgress);
+    void Progress(int nPercent);
+    // A failure: the engine's line (shown even when quiet) and the advice.
+    void Failure(const std::string& engineLine, const std::string& advice);
+    // Ends the bar's line before the program's last words.
+    void Finish();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void ClearBar();
+    void DrawBar();
+
+    std::ostream& m_log;
+    std::ostream& m_err;
+    bool m_bQuiet;
+    bool m_bBar;
+    bool m_bBarShown = false;
+    bool m_bClearedSinceLine = false;
+    std::string m_strLastLine;
+    const char* m_pszJob = "";
+    int m_nPercent = -1;
+    int m_nStartPercent = 0;
+    Clock::time_point m_jobStart = Clock::now();
+};

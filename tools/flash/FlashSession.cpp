@@ -1,0 +1,225 @@
+#include "tools/flash/FlashSession.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int PUMP_SLICE_MS = 20;
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+} // namespace
+
+CFlashSession::CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                             const FLASH_OPTIONS& options, CFlashOutput& output, FLASH_REPORT& report)
+    : CQueuedEngine(std::move(port),
+                    [this, finder = std::move(portFinder)] {
+                        const CString found = finder();
+                        std::lock_guard lock(m_csFound);
+                        m_strFound = found.ToUtf8();
+                        return found;
+                    }),
+      m_options(options), m_output(output), m_report(report)
+{
+    m_report.jobs[FLASH_JOB_REMOTE].pszName = "remote";
+    m_report.jobs[FLASH_JOB_REMOTE].strFile = options.strRemoteFile;
+    m_report.jobs[FLASH_JOB_REMOTE].bRequested = !options.strRemoteFile.empty();
+    m_report.jobs[FLASH_JOB_HOST].pszName = "host";
+    m_report.jobs[FLASH_JOB_HOST].strFile = options.strHostFile;
+    m_report.jobs[FLASH_JOB_HOST].bRequested = !options.strHostFile.empty();
+}
+
+CFlashSession::~CFlashSession()
+{
+    EndSupervisor();
+}
+
+double CFlashSession::SecondsSince(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void CFlashSession::Run()
+{
+    m_start = Clock::now();
+    StartSupervisor();
+    while (m_phase != PHASE_DONE) {
+        PumpOne(PUMP_SLICE_MS);
+        if (m_phase == PHASE_CONNECTING) {
+            WatchConnecting();
+        } else if (m_phase == PHASE_RUNNING) {
+            WatchRunning();
+        } else if (m_phase == PHASE_FINISHING && SecondsSince(m_finishSent) * 1000 >= m_timing.nFinishPauseMs) {
+            // The device has had the finish pause to take the command.
+            End("success", FLASH_EXIT_OK, "");
+        }
+    }
+    EndSupervisor();
+    m_output.Finish();
+    m_report.strPort = FoundPort();
+    m_report.dDurationS = SecondsSince(m_start);
+}
+
+void CFlashSession::WatchConnecting()
+{
+    if (m_nState == STATE_PROBE) m_bPortOpened = true;
+    if (m_bHostConnected && m_nState == STATE_PROBE) {
+        RequestStart();
+        return;
+    }
+    if (SecondsSince(m_start) < m_options.dWaitS) return;
+    const std::string wait = Seconds(m_options.dWaitS);
+    if (FoundPort().empty()) {
+        End("no-device", FLASH_EXIT_FAILED,
+            "no USB-to-serial adapter was found within " + wait + "; plug it in, or name the device with --port");
+    } else if (!m_bPortOpened) {
+        End("no-device", FLASH_EXIT_FAILED,
+            "could not open " + FoundPort() + " within " + wait +
+                "; check that it exists, that you may open it (group dialout) and that no other program holds it");
+    } else {
+        End("no-device", FLASH_EXIT_FAILED,
+            "no answer from the device on " + FoundPort() + " within " + wait +
+                "; check the cable, and that the device is powered and waiting for an upgrade");
+    }
+}
+
+// What the start command does with the boxes of the chosen files ticked;
+// the files are loaded, the device connected and idle.
+void CFlashSession::RequestStart()
+{
+    ClearLog();
+    m_bUpgradeRemote = FALSE;
+    m_bUpgradeHost = FALSE;
+    m_bStartRequest = FALSE;
+    if (m_report.jobs[FLASH_JOB_REMOTE].bRequested) m_bUpgradeRemote = TRUE;
+    if (m_report.jobs[FLASH_JOB_HOST].bRequested) m_bUpgradeHost = TRUE;
+    SetProgress(0);
+    m_bStartRequest = TRUE;
+    m_phase = PHASE_RUNNING;
+    m_lastReply = Clock::now();
+    m_nRepliesSeen = RepliesHandled();
+}
+
+void CFlashSession::WatchRunning()
+{
+    if (RepliesHandled() != m_nRepliesSeen) {
+        m_nRepliesSeen = RepliesHandled();
+        m_lastReply = Clock::now();
+    }
+    if (m_nState == STATE_FIND_PORT) {
+        // The supervisor lost the adapter: the job cannot resume.
+        End("link-lost", FLASH_EXIT_FAILED,
+            "the adapter disappeared from " + PortText() + " during the upgrade; plug it in and run the upgrade again");
+        return;
+    }
+    if (SecondsSince(m_lastReply) < m_options.dTimeoutS) return;
+    const char* pszJob = m_nRunningJob == FLASH_JOB_REMOTE ? "remote data" : "host firmware";
+    End("timeout", FLASH_EXIT_FAILED,
+        std::string("the device on ") + PortText() + " gave no reply for " + Seconds(m_options.dTimeoutS) +
+            " during the " + (m_nRunningJob < 0 ? "start" : pszJob) +
+            " upgrade; switch the device off and on, then run the upgrade again");
+}
+
+void CFlashSession::End(const char* pszResult, int nExitStatus, const std::string& advice)
+{
+    if (m_phase == PHASE_DONE) return;
+    m_phase = PHASE_DONE;
+    m_report.pszResult = pszResult;
+    m_report.nExitStatus = nExitStatus;
+    if (m_nRunningJob >= 0) {
+        FLASH_JOB_REPORT& job = m_report.jobs[m_nRunningJob];
+        if (std::string(job.pszOutcome) == "not-run") job.pszOutcome = "interrupted";
+        job.dDurationS = SecondsSince(m_jobStart[m_nRunningJob]);
+    }
+    if (nExitStatus == FLASH_EXIT_OK) return;
+    m_report.strError = advice;
+    m_output.Failure(m_report.strFailureLine, advice);
+}
+
+std::string CFlashSession::FoundPort() const
+{
+    std::lock_guard lock(m_csFound);
+    return m_strFound;
+}
+
+std::string CFlashSession::PortText() const
+{
+    const std::string port = FoundPort();
+    return port.empty() ? std::string("the adapter's port") : port;
+}
+
+FLASH_JOB_REPORT* CFlashSession::JobReport(int nJob)
+{
+    if (nJob == JOB_REMOTE) return &m_report.jobs[FLASH_JOB_REMOTE];
+    if (nJob == JOB_HOST) return &m_report.jobs[FLASH_JOB_HOST];
+    return m_nRunningJob >= 0 ? &m_report.jobs[m_nRunningJob] : nullptr;
+}
+
+void CFlashSession::FrontAppendLog(const CString& text)
+{
+    m_strLastLine = text.ToUtf8();
+    m_output.LogLine(m_strLastLine);
+}
+
+void CFlashSession::FrontClearLog()
+{
+    m_output.LogCleared();
+}
+
+void CFlashSession::FrontSetProgress(int nPos)
+{
+    m_output.Progress(nPos);
+}
+
+void CFlashSession::OnFrontEvent(ENGINE_EVENT event, int nJob)
+{
+    FLASH_JOB_REPORT* job = JobReport(nJob);
+    switch (event) {
+    case ENGINE_JOB_STARTED:
+        m_nRunningJob = nJob == JOB_REMOTE ? FLASH_JOB_REMOTE : FLASH_JOB_HOST;
+        m_jobStart[m_nRunningJob] = Clock::now();
+        m_output.JobStarted(job->pszName, nJob == JOB_REMOTE ? 10 : 0);
+        return;
+    case ENGINE_BLOCK_SENT:
+        if (job) ++job->nBlocksSent;
+        return;
+    case ENGINE_BLOCK_RESENT:
+        if (job) {
+            ++job->nBlocksSent;
+            ++job->nBlocksResent;
+        }
+        return;
+    case ENGINE_JOB_SUCCEEDED:
+        if (job) {
+            job->pszOutcome = "succeeded";
+            job->dDurationS = SecondsSince(m_jobStart[nJob == JOB_REMOTE ? FLASH_JOB_REMOTE : FLASH_JOB_HOST]);
+        }
+        m_nRunningJob = -1;
+        return;
+    case ENGINE_JOB_FAILED:
+        if (job) job->pszOutcome = "failed";
+        m_report.strFailureLine = m_strLastLine;
+        End("failed", FLASH_EXIT_FAILED,
+            std::string("the ") + (job ? job->pszName : "") +
+                " upgrade failed (the line above says why); check the file and the device, then run the upgrade again");
+        return;
+    case ENGINE_LINK_LOST:
+        m_report.strFailureLine = m_strLastLine;
+        End("link-lost", FLASH_EXIT_FAILED,
+            "the line to the device on " + PortText() + " was lost; check the cable, then run the upgrade again");
+        return;
+    case ENGINE_FINISH_SENT:
+        if (m_phase == PHASE_RUNNING) {
+            m_phase = PHASE_FINISHING;
+            m_finishSent = Clock::now();
+        }
+        return;
+    case ENGINE_CONNECTED:
+        return;
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The flasher's front end: the engine pumped on the main thread, the start
+// command's field writes once the device is connected and idle, and the
+// watchdogs the engine leaves to its front ends (--wait, --timeout).
+#include "engine/QueuedEngine.h"
+#include "tools/flash/FlashOptions.h"
+#include "tools/flash/FlashOutput.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+constexpr int FLASH_JOB_REMOTE = 0;
+constexpr int FLASH_JOB_HOST = 1;
+
+struct FLASH_JOB_REPORT {
+    const char* pszName = "";
+    std::string strFile;
+    bool bRequested = false;
+    const char* pszOutcome = "not-run";   // "succeeded", "failed", "interrupted", "not-run"
+    int nBlocksSent = 0;
+    int nBlocksResent = 0;
+    double dDurationS = 0;
+};
+
+struct FLASH_REPORT {
+    // "success", "failed", "link-lost", "no-device", "timeout", "file-refused"
+    const char* pszResult = "failed";
+    int nExitStatus = FLASH_EXIT_FAILED;
+    std::string strPort;
+    bool bSimulated = false;
+    double dDurationS = 0;
+    FLASH_JOB_REPORT jobs[2];
+    std::string strFailureLine;   // the engine's log line that ended the run
+    std::string strError;         // the English advice
+};
+
+// Threads: constructed, run and destroyed on the main thread.
+class CFlashSession : public CQueuedEngine {
+public:
+    CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                  const FLASH_OPTIONS& options, CFlashOutput& output, FLASH_REPORT& report);
+    ~CFlashSession() override;
+
+    // Connects, runs the chosen jobs and fills the report; the link and the
+    // supervisor are ended when it returns.
+    void Run();
+
+protected:
+    void FrontAppendLog(const CString& text) override;
+    void FrontClearLog() override;
+    void FrontSetProgress(int nPos) override;
+    void OnFrontEvent(ENGINE_EVENT event, int nJob) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum PHASE { PHASE_CONNECTING, PHASE_RUNNING, PHASE_FINISHING, PHASE_DONE };
+
+    void RequestStart();
+    void WatchConnecting();
+    void WatchRunning();
+    void End(const char* pszResult, int nExitStatus, const std::string& advice);
+    FLASH_JOB_REPORT* JobReport(int nJob);
+    std::string PortText() const;
+    std::string FoundPort() const;
+    static double SecondsSince(Clock::time_point since);
+
+    const FLASH_OPTIONS& m_options;
+    CFlashOutput& m_output;
+    FLASH_REPORT& m_report;
+    PHASE m_phase = PHASE_CONNECTING;
+    Clock::time_point m_start;
+    Clock::time_point m_lastReply;
+    Clock::time_point m_finishSent;
+    Clock::time_point m_jobStart[2];
+    unsigned long m_nRepliesSeen = 0;
+    int m_nRunningJob = -1;
+    bool m_bPortOpened = false;
+    std::string m_strLastLine;
+    // The supervisor's last answer from the port finder.
+    mutable std::mutex m_csFound;
+    std::string m_strFound;
+};
