@@ -1,0 +1,158 @@
+// The engine through the real port against the simulated device on a
+// pseudo-terminal: whole upgrades, faults of the device, and the lost line.
+#include "engine/EngineTexts.h"
+#include "engine/QueuedEngine.h"
+#include "files/FileManage.h"
+#include "serial/SerialPortEx.h"
+#include "tests/engine/SampleDir.h"
+#include "tools/sim/DeviceSim.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int DEADLINE_MS = 20000;
+
+class CLiveEngine : public CQueuedEngine {
+public:
+    explicit CLiveEngine(const std::string& port)
+        : CQueuedEngine(std::make_unique<CSerialPortEx>(), [path = CString::FromUtf8(port)] { return path; })
+    {
+        m_timing.nCycleMs = 5;
+        m_timing.nFinishPauseMs = 20;
+        m_timing.nRemoteFramePauseMs = 1;
+    }
+    ~CLiveEngine() override { EndSupervisor(); }
+
+    bool Run(const std::function<bool()>& done) { return PumpUntil(done, DEADLINE_MS); }
+    int Count(ENGINE_EVENT event) const
+    {
+        int n = 0;
+        for (ENGINE_EVENT e : m_events) n += e == event ? 1 : 0;
+        return n;
+    }
+    int CountLines(const char* text) const
+    {
+        int n = 0;
+        for (const auto& line : m_lines) n += line == text ? 1 : 0;
+        return n;
+    }
+
+    std::vector<std::string> m_lines;
+    std::vector<ENGINE_EVENT> m_events;
+
+protected:
+    void FrontAppendLog(const CString& text) override { m_lines.push_back(text.ToUtf8()); }
+    void FrontClearLog() override {}
+    void FrontSetProgress(int) override {}
+    void OnFrontEvent(ENGINE_EVENT event, int) override { m_events.push_back(event); }
+};
+
+struct LIVE_CASE {
+    const char* name;
+    bool bShortFrames;
+    std::vector<int> refuseFrames;   // counted over all block frames, remote first
+};
+
+class LiveUpgrade : public ::testing::TestWithParam<LIVE_CASE> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(samples.IsWritten());
+        SIM_OPTIONS options;
+        if (GetParam().bShortFrames) {
+            options.readHead[0] = 0x04;
+            options.readHead[1] = 0x04;
+            options.readHead[2] = 0x00;
+        }
+        options.refuseFrames = GetParam().refuseFrames;
+        sim = std::make_unique<CDeviceSim>(options);
+        ASSERT_TRUE(sim->Start());
+        engine = std::make_unique<CLiveEngine>(sim->PortPath());
+        ASSERT_TRUE(engine->m_fileManage.LoadRemoteFile(CString::FromUtf8(samples.RemotePath())));
+        ASSERT_TRUE(engine->m_fileManage.LoadHostFile(CString::FromUtf8(samples.HostPath())));
+    }
+    void TearDown() override
+    {
+        engine.reset();  // the engine goes before the device it talks to
+        sim.reset();
+    }
+
+    void ConnectAndStart(BOOL bRemote, BOOL bHost)
+    {
+        engine->StartSupervisor();
+        ASSERT_TRUE(engine->Run([&] { return engine->m_bHostConnected && engine->m_nState == STATE_PROBE; }));
+        engine->m_bUpgradeRemote = bRemote;
+        engine->m_bUpgradeHost = bHost;
+        engine->m_bStartRequest = TRUE;
+    }
+
+    CSampleDir samples;
+    std::unique_ptr<CDeviceSim> sim;
+    std::unique_ptr<CLiveEngine> engine;
+};
+
+TEST_P(LiveUpgrade, BothJobsLeaveTheDeviceMemoryEqualToTheImagesAndFinishOnce)
+{
+    ConnectAndStart(TRUE, TRUE);
+    ASSERT_TRUE(engine->Run([&] { return engine->Count(ENGINE_FINISH_SENT) == 1; }));
+    ASSERT_TRUE(sim->WaitForFinish(DEADLINE_MS));
+    // Probing resumes after the finish; the finish is not sent again.
+    const int nProbes = sim->Counters().nProbes;
+    ASSERT_TRUE(engine->Run([&] { return sim->Counters().nProbes >= nProbes + 3; }));
+    EXPECT_EQ(sim->Counters().nFinishes, 1);
+    EXPECT_EQ(engine->CountLines(TEXT_REMOTE_SUCCEEDED), 1);
+    EXPECT_EQ(engine->CountLines(TEXT_HOST_SUCCEEDED), 1);
+    EXPECT_EQ(engine->Count(ENGINE_BLOCK_RESENT), static_cast<int>(GetParam().refuseFrames.size()));
+
+    const int nWords = engine->m_fileManage.m_nRemoteWords;
+    for (int i = 0; i < nWords; ++i) {
+        ASSERT_EQ(sim->RemoteWord(static_cast<DWORD>(i)), static_cast<WORD>(g_dwRemoteImage[i])) << "word " << i;
+    }
+    const DWORD dwFirst = GetParam().bShortFrames ? 0x2000 : 0x3000;
+    for (DWORD a = 0; a < 0x15400; a += 2) {
+        if (a >= 1024 && a < dwFirst) continue;  // never written
+        ASSERT_EQ(sim->HostWord(a), g_dwHostImage[a] & 0xFFFFFFu) << "address " << a;
+    }
+    const SIM_COUNTERS counters = sim->Counters();
+    // Every block once, and each refused one once more.
+    EXPECT_EQ(counters.nHostFrames,
+              (GetParam().bShortFrames ? 78 : 74) + static_cast<int>(GetParam().refuseFrames.size()));
+    EXPECT_EQ(counters.nRefused, static_cast<int>(GetParam().refuseFrames.size()));
+    EXPECT_EQ(counters.nShortFrames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LiveUpgrade,
+                         ::testing::Values(LIVE_CASE{"LongFrames", false, {}}, LIVE_CASE{"ShortFrames", true, {}},
+                                           // Frames 29 and 40 are host blocks (28 remote frames go first).
+                                           LIVE_CASE{"RefusedHostBlocks", false, {29, 40, 41}}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST(LiveLink, HangUpMidJobIsALostLink)
+{
+    CSampleDir samples;
+    ASSERT_TRUE(samples.IsWritten());
+    SIM_OPTIONS options;
+    options.nHangUpAtFrame = 10;
+    CDeviceSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    {
+        CLiveEngine engine(sim.PortPath());
+        ASSERT_TRUE(engine.m_fileManage.LoadHostFile(CString::FromUtf8(samples.HostPath())));
+        engine.StartSupervisor();
+        ASSERT_TRUE(engine.Run([&] { return engine.m_bHostConnected && engine.m_nState == STATE_PROBE; }));
+        engine.m_bUpgradeHost = TRUE;
+        engine.m_bStartRequest = TRUE;
+        ASSERT_TRUE(engine.Run([&] { return engine.Count(ENGINE_LINK_LOST) == 1; }));
+        EXPECT_EQ(engine.m_lines.back(), TEXT_HOST_DISCONNECTED);
+        EXPECT_FALSE(engine.m_bUpgradeHost);
+        EXPECT_FALSE(engine.m_serialPort.m_bReaderRunning);
+        EXPECT_EQ(engine.Count(ENGINE_JOB_SUCCEEDED), 0);
+    }
+    EXPECT_GE(sim.Counters().nHangUps, 1);
+}
+
+} // namespace
