@@ -1,0 +1,143 @@
+// pelorun-flash as a script or a factory line runs it: a separate process
+// against its built-in simulated device, judged by exit status and output.
+#include "tests/engine/SampleDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct FLASH_RUN {
+    int nExit = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+FLASH_RUN RunFlasher(const CSampleDir& dir, const std::string& args)
+{
+    const std::string out = dir.Dir() + "/out.txt";
+    const std::string err = dir.Dir() + "/err.txt";
+    const std::string command = std::string(PELORUN_FLASH_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
+    const int status = std::system(command.c_str());
+    FLASH_RUN run;
+    run.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+}
+
+struct FLASH_CASE {
+    const char* name;
+    const char* args;          // {H}: the host sample, {R}: the remote sample, {B}: a broken .JV
+    int nExit;
+    const char* outHas;        // in standard output
+    const char* errHas;        // in standard error
+};
+
+std::string Expand(std::string args, const CSampleDir& dir)
+{
+    const std::pair<const char*, std::string> names[] = {
+        {"{H}", dir.HostPath()}, {"{R}", dir.RemotePath()}, {"{B}", dir.Dir() + "/broken.JV"}};
+    for (const auto& [name, value] : names) {
+        for (size_t at = args.find(name); at != std::string::npos; at = args.find(name)) args.replace(at, 3, value);
+    }
+    return args;
+}
+
+class Flasher : public ::testing::TestWithParam<FLASH_CASE> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.IsWritten());
+        ASSERT_TRUE(WriteTextFile(dir.Dir() + "/broken.JV", ":020000040001F9\r\n:0400000012345678XX\r\n"));
+    }
+    CSampleDir dir;
+};
+
+TEST_P(Flasher, ExitsWithItsStatusAndSaysWhy)
+{
+    const FLASH_CASE& c = GetParam();
+    const FLASH_RUN run = RunFlasher(dir, Expand(c.args, dir));
+    EXPECT_EQ(run.nExit, c.nExit) << run.err;
+    EXPECT_NE(run.out.find(c.outHas), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+    // Standard error is no terminal here: no progress bar.
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Flasher,
+    ::testing::Values(
+        FLASH_CASE{"BothJobs", "--simulate --host {H} --remote {R}", 0, "遥控器升级成功.\n开始升级主机程序...\n主机升级成功.\n", ""},
+        FLASH_CASE{"RefusedBlocksResent", "--simulate --host {H} --sim-nak 3,4 --json", 0,
+                   R"("outcome":"succeeded","blocks_sent":76,"blocks_resent":2)", "主机升级成功."},
+        FLASH_CASE{"ShortFrames", "--simulate --remote {R} --sim-short-frames --json", 0,
+                   R"("job":"remote","requested":true,"file":")", "遥控器升级成功."},
+        FLASH_CASE{"RemoteRefused", "--simulate --remote {R} --sim-nak 2 --json", 1,
+                   R"("result":"failed","exit_status":1,)", "读数据失败,请重新升级"},
+        FLASH_CASE{"HangUp", "--simulate --host {H} --sim-hangup-after 5", 1, "主机已断开....", "was lost"},
+        FLASH_CASE{"SilentDeviceCaughtByTimeout", "--simulate --host {H} --sim-silent-after 5 --timeout 1 --json", 1,
+                   R"("result":"timeout")", "gave no reply for 1 s"},
+        FLASH_CASE{"NoPort", "--port /dev/pelorun-none --host {H} --wait 0.3 --json", 1,
+                   R"("result":"no-device")", "could not open /dev/pelorun-none"},
+        FLASH_CASE{"BrokenFile", "--simulate --host {B} --json", 2, R"("result":"file-refused")", "broken.JV: line 2"},
+        FLASH_CASE{"NoFile", "--simulate", 2, "", "--host"},
+        FLASH_CASE{"KnobWithoutSimulator", "--host {H} --sim-nak 3", 2, "", "--simulate"},
+        FLASH_CASE{"PortAndSimulator", "--host {H} --simulate --port /dev/null", 2, "", "excludes"},
+        FLASH_CASE{"UnknownOption", "--host {H} --fast", 2, "", "--fast"}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST(FlasherOutput, JsonLeavesOneObjectOnStandardOutputAndTheLogOnStandardError)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    const FLASH_RUN run = RunFlasher(dir, Expand("--simulate --host {H} --remote {R} --json", dir));
+    ASSERT_EQ(run.nExit, 0) << run.err;
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.front(), '{');
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);  // one line
+    for (const char* field : {R"("result":"success")", R"("exit_status":0)", R"("simulated":true)",
+                              R"("job":"remote")", R"("blocks_sent":28,"blocks_resent":0)", R"("job":"host")",
+                              R"("blocks_sent":74,"blocks_resent":0)", R"("failure_line":null)", R"("error":null)"}) {
+        EXPECT_NE(run.out.find(field), std::string::npos) << field << " in " << run.out;
+    }
+    EXPECT_NE(run.err.find("主机升级成功."), std::string::npos);
+}
+
+TEST(FlasherOutput, QuietPrintsNothingOnSuccessAndOnlyTheFailureOtherwise)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    const FLASH_RUN ok = RunFlasher(dir, Expand("--simulate --host {H} --quiet", dir));
+    EXPECT_EQ(ok.nExit, 0);
+    EXPECT_EQ(ok.out, "");
+    EXPECT_EQ(ok.err, "");
+    const FLASH_RUN failed = RunFlasher(dir, Expand("--simulate --remote {R} --sim-nak 1 --quiet", dir));
+    EXPECT_EQ(failed.nExit, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err.find("读数据失败,请重新升级\npelorun-flash: "), 0u) << failed.err;
+}
+
+TEST(FlasherOutput, SearchLineIsPrintedOnceWhileNoAdapterIsFound)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    // A path that never opens keeps the supervisor searching every cycle.
+    const FLASH_RUN run = RunFlasher(dir, Expand("--port /dev/pelorun-none --host {H} --wait 0.5", dir));
+    EXPECT_EQ(run.nExit, 1);
+    EXPECT_EQ(run.out, "正在寻找通讯口....\n");
+}
+
+} // namespace
