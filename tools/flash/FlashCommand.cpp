@@ -77,16 +77,18 @@ int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostrea
     FLASH_REPORT report;
     report.bSimulated = options.bSimulate;
 
-    // Declared first, so that it outlives the session that talks to it.
-    CDeviceSim sim(SimOptions(options.sim));
+    // Declared first, so that it outlives the session that talks to it; made
+    // only when asked for, since its memory is as large as the images.
+    std::unique_ptr<CDeviceSim> sim;
     std::string fixedPort = options.strPort;
     if (options.bSimulate) {
-        if (!sim.Start()) {
+        sim = std::make_unique<CDeviceSim>(SimOptions(options.sim));
+        if (!sim->Start()) {
             report.strError = "the simulated device could not make a pseudo-terminal; check /dev/ptmx";
             output.Failure("", report.strError);
             return Finish(options, report, out);
         }
-        fixedPort = sim.PortPath();
+        fixedPort = sim->PortPath();
     }
     std::function<CString()> finder = [] { return FindAdapterPort(); };
     if (!fixedPort.empty()) finder = [port = CString::FromUtf8(fixedPort)] { return port; };
