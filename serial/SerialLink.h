@@ -6,7 +6,8 @@
 // SendRequest and StopReader from the supervisor or the front-end thread;
 // m_nExpectedLen is written by the sender before SendRequest and read by the
 // reader; m_rxBuf is written by the reader and read by the front end after
-// the WM_SERIAL_RECEIVED that announced it.
+// the WM_SERIAL_RECEIVED that announced it, and handed back with ReplyTaken
+// when the handler is done with it (any thread may call ReplyTaken).
 #include "platform/CString.h"
 #include "platform/MessageQueue.h"
 #include "platform/Types.h"
@@ -43,7 +44,14 @@ public:
     // Ends the reader thread and returns when it has ended; posts nothing.
     virtual void StopReader() = 0;
 
+    // The owner calls this at the end of every WM_SERIAL_RECEIVED handler,
+    // ignored replies included. A reader that has seen it once holds its
+    // next fill of m_rxBuf until the owner is done with the last one, so a
+    // reply is never overwritten while it is being read.
+    virtual void ReplyTaken() { m_nRepliesTaken.fetch_add(1, std::memory_order_release); }
+
     BYTE m_rxBuf[SERIAL_BUFFER_SIZE] = {};
     std::atomic<int> m_nExpectedLen{0};
     std::atomic<BOOL> m_bReaderRunning{FALSE};
+    std::atomic<unsigned> m_nRepliesTaken{0};
 };

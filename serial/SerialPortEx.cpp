@@ -48,7 +48,10 @@ tcflag_t DataBitsFlag(int nDataBits)
 
 } // namespace
 
-CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts) : m_timeouts(timeouts) {}
+CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts, DWORD dwHandBackMs)
+    : m_timeouts(timeouts), m_dwHandBackMs(dwHandBackMs)
+{
+}
 
 CSerialPortEx::~CSerialPortEx()
 {
@@ -245,16 +248,45 @@ void CSerialPortEx::ReadReply()
             waiting = BytesWaiting();
         }
         if (waiting <= 0) return;
+        if (!WaitForHandBack()) return;  // stopped
         int count = 0;
         {
             std::lock_guard lock(m_csPort);
             count = ReadExpected();
         }
         if (count == SERIAL_READ_STOPPED) return;  // StopReader posts nothing
+        ++m_nRepliesPosted;
         PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(count), SERIAL_RECEIVED_LPARAM);
         // Whatever came beyond the announced length is not a reply.
         std::lock_guard lock(m_csPort);
         Purge(TCIFLUSH);
+    }
+}
+
+void CSerialPortEx::ReplyTaken()
+{
+    CSerialLink::ReplyTaken();
+    m_bOwnerHandsBack = true;
+    m_hTakenEvent.SetEvent();
+}
+
+// Before m_rxBuf is filled again: an owner that hands replies back may still
+// be reading the last one. FALSE when the reader is told to quit meanwhile.
+// An owner that misses a hand-back costs one wait, then is forgiven.
+BOOL CSerialPortEx::WaitForHandBack()
+{
+    if (!m_bOwnerHandsBack) return TRUE;
+    for (;;) {
+        const unsigned taken = m_nRepliesTaken.load(std::memory_order_acquire);
+        if (static_cast<int>(taken - m_nRepliesPosted) >= 0) return TRUE;
+        const int fds[2] = {m_hQuitEvent.Fd(), m_hTakenEvent.Fd()};
+        const DWORD slot = WaitForFirst(fds, 2, static_cast<int>(m_dwHandBackMs));
+        if (slot == WAIT_OBJECT_0) return FALSE;
+        if (slot != WAIT_OBJECT_0 + 1) {
+            m_nRepliesPosted = taken;
+            return TRUE;
+        }
+        m_hTakenEvent.ResetEvent();
     }
 }
 

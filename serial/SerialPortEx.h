@@ -15,7 +15,8 @@
 //    ended. Two threads may stop the reader at once.
 //  - ReaderThreadProc, ReadReply, WriteRequest: the reader thread only.
 //  - m_rxBuf: written by the reader, read by the owner after the
-//    WM_SERIAL_RECEIVED that announced it and before it sends again.
+//    WM_SERIAL_RECEIVED that announced it; an owner that calls ReplyTaken
+//    when done is sure the reader does not refill it meanwhile.
 //  - GetLineBaudRate: the control thread, after OpenPort.
 #include "platform/Sync.h"
 #include "platform/Thread.h"
@@ -57,13 +58,17 @@ struct OVERLAPPED_IO {
     DWORD InternalHigh = 0;
 };
 
+// How long a reader holds a new reply back for an owner that hands replies
+// back (ReplyTaken) but has not handed back the last one; then it goes on.
+constexpr DWORD SERIAL_HAND_BACK_MS = 1000;
+
 constexpr UINT SERIAL_READER_EXIT_CODE = 100;
 constexpr LPARAM SERIAL_RECEIVED_LPARAM = 1;
 constexpr LPARAM SERIAL_CLOSED_LPARAM = 16;
 
 class CSerialPortEx : public CSerialLink {
 public:
-    explicit CSerialPortEx(const COMMTIMEOUTS& timeouts = COMMTIMEOUTS{});
+    explicit CSerialPortEx(const COMMTIMEOUTS& timeouts = COMMTIMEOUTS{}, DWORD dwHandBackMs = SERIAL_HAND_BACK_MS);
     ~CSerialPortEx() override;
     CSerialPortEx(const CSerialPortEx&) = delete;
     CSerialPortEx& operator=(const CSerialPortEx&) = delete;
@@ -80,6 +85,7 @@ public:
     void ClosePort() override;
     void SendRequest(const BYTE* pData, int nLen) override;
     void StopReader() override;
+    void ReplyTaken() override;
 
     // The reader thread's procedure; pParam is the port. Always returns 100.
     static UINT ReaderThreadProc(void* pParam);
@@ -105,6 +111,7 @@ private:
     UINT RunReader();
     void ReadReply();
     BOOL WriteRequest();
+    BOOL WaitForHandBack();
     int ReadExpected();
     int BytesWaiting();
     void Purge(int nQueues);
@@ -119,4 +126,10 @@ private:
     BYTE m_abWriteBuf[SERIAL_BUFFER_SIZE] = {};
     // Guards m_pReaderThread between the starter and the stoppers.
     std::mutex m_csThread;
+    // The hand-back of m_rxBuf: replies posted (reader only) and the owner's
+    // signal that it has taken one.
+    DWORD m_dwHandBackMs;
+    unsigned m_nRepliesPosted = 0;
+    std::atomic<bool> m_bOwnerHandsBack{false};
+    CEvent m_hTakenEvent;
 };

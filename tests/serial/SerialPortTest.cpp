@@ -154,6 +154,31 @@ TEST_F(SerialPortTest, LateReplyIsPurgedByTheNextRequest)
     EXPECT_EQ(m_sim.Counters().nProbes, 1);
 }
 
+TEST_F(SerialPortTest, AHandedBackReplyIsNotOverwrittenBeforeTheOwnerIsDone)
+{
+    OpenAndStart();
+    Send(PROBE, 1, 1);
+    ASSERT_EQ(Next().message, WM_SERIAL_RECEIVED);
+    m_port.ReplyTaken();  // this owner hands replies back from now on
+
+    Send(PROBE, 1, 1);
+    ASSERT_EQ(Next().message, WM_SERIAL_RECEIVED);
+    // A request without an answer: once the device has it, the reader is
+    // past every purge, and the next byte is read, not discarded.
+    const BYTE finish[] = {SIM_CMD_FINISH, SIM_FINISH_KEY};
+    m_port.SendRequest(finish, 2);
+    ASSERT_TRUE(m_sim.WaitForFinish(WAIT_MS));
+    const BYTE unasked[] = {0x42};
+    m_sim.InjectBytes(unasked, 1);
+    MSG msg;
+    EXPECT_FALSE(m_queue.GetMessage(msg, 200));  // held: the owner still reads the reply
+    EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_READY);
+    m_port.ReplyTaken();
+    msg = Next();
+    EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    EXPECT_EQ(m_port.m_rxBuf[0], 0x42);
+}
+
 TEST(SerialPortTimeouts, ShortReplyComesWithItsCountAfterTheInterByteTimeout)
 {
     constexpr DWORD INTERVAL_MS = 150;
