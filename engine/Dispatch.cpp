@@ -29,6 +29,7 @@ long CUpgradeEngine::OnSerialReceived(WPARAM wParam, LPARAM lParam)
     } else {
         NoteReadyAnswer(n);
     }
+    m_nRepliesRead.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
