@@ -524,16 +524,16 @@ void CDeviceSim::WriteLine(const BYTE* pData, int nLen)
 
 void CDeviceSim::CloseLine()
 {
-    {
-        std::lock_guard line(m_lineLock);
-        if (m_nMaster < 0) return;
-        ::close(m_nMaster);
-        if (m_nSlaveHeld >= 0) ::close(m_nSlaveHeld);
-        m_nMaster = -1;
-        m_nSlaveHeld = -1;
-    }
+    std::lock_guard line(m_lineLock);
+    if (m_nMaster < 0) return;
+    // Counted under the same hold as the close: whoever sees the line gone
+    // and then asks the counters finds the hang-up there.
     std::lock_guard lock(m_lock);
     ++m_counters.nHangUps;
+    ::close(m_nMaster);
+    if (m_nSlaveHeld >= 0) ::close(m_nSlaveHeld);
+    m_nMaster = -1;
+    m_nSlaveHeld = -1;
     m_changed.notify_all();
 }
 
