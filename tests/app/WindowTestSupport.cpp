@@ -1,6 +1,7 @@
 #include "tests/app/WindowTestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
@@ -62,7 +63,12 @@ void AnswerNextFileDialog(const std::string& path, QStringList* pFilters)
         if (!dialog) return;
         timer->stop();
         timer->deleteLater();
-        if (pFilters) *pFilters = dialog->nameFilters();
+        if (pFilters) {
+            // What the operator reads in the file-type box.
+            pFilters->clear();
+            if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                for (int i = 0; i < combo->count(); ++i) *pFilters << combo->itemText(i);
+        }
         if (path.empty()) {
             dialog->reject();
             return;

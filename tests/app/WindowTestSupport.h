@@ -59,7 +59,7 @@ private:
 };
 
 // Answers the next file dialog that opens: chooses path, or cancels when
-// path is empty. Reports the dialog's name filters through pFilters.
+// path is empty. Reports the file types the dialog shows through pFilters.
 void AnswerNextFileDialog(const std::string& path, QStringList* pFilters = nullptr);
 
 // Clicks the window's button with this id, as the operator does.
