@@ -18,18 +18,22 @@ BOOL CUpgradeEngine::DispatchSerialMessage(const MSG& msg)
 long CUpgradeEngine::OnSerialReceived(WPARAM wParam, LPARAM lParam)
 {
     (void)lParam;
+    const int n = wParam > SERIAL_BUFFER_SIZE ? SERIAL_BUFFER_SIZE : static_cast<int>(wParam);
     // Notifications still queued when the front end shuts down are dropped:
     // the reader is gone and nothing may be sent any more.
-    if (m_bEnding) return 0;
-    const int n = wParam > SERIAL_BUFFER_SIZE ? SERIAL_BUFFER_SIZE : static_cast<int>(wParam);
-    if (m_bUpgradeRemote) {
-        RemoteUpgradeStep(n);
-    } else if (m_bUpgradeHost) {
-        HostUpgradeStep(n);
-    } else {
-        NoteReadyAnswer(n);
+    if (!m_bEnding) {
+        if (m_bUpgradeRemote) {
+            RemoteUpgradeStep(n);
+        } else if (m_bUpgradeHost) {
+            HostUpgradeStep(n);
+        } else {
+            NoteReadyAnswer(n);
+        }
     }
-    m_nRepliesRead.fetch_add(1, std::memory_order_release);
+    // Done with m_rxBuf: the reader may fill it again. Probes do not wait for
+    // the front end, so without this an answer could land while the last
+    // one is still being read.
+    m_serialPort.ReplyTaken();
     return 0;
 }
 

@@ -73,9 +73,6 @@ void CUpgradeEngine::ActOnState(const CString& found, CString& lastTried)
         return;
     case STATE_PROBE:
         if (m_serialPort.m_bReaderRunning) {
-            // Probes do not wait for the front end; this acquire orders its
-            // reading of the last answer before the answer to this probe.
-            (void)m_nRepliesRead.load(std::memory_order_acquire);
             m_serialPort.SendRequest(PROBE_REQUEST, sizeof PROBE_REQUEST);
         } else {
             m_nState = STATE_FIND_PORT;

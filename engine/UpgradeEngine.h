@@ -155,10 +155,6 @@ private:
     // Set by AbortLink, RequestExit and EndSupervisor: unlike the stop event,
     // a successful OpenLink cannot take it back.
     std::atomic<bool> m_bStopForGood{false};
-    // Counts replies the front-end thread has finished reading from m_rxBuf.
-    // The supervisor loads it before each probe, so that the reader's next
-    // write into m_rxBuf is ordered after the front end's last read of it.
-    std::atomic<unsigned> m_nRepliesRead{0};
     // Frames are built in place; nothing is allocated per block or reply.
     BYTE m_abHostFrame[HOST_FRAME_LEN] = {};
     BYTE m_abRemoteFrame[REMOTE_FRAME_LEN] = {};

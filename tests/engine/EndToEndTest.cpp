@@ -21,7 +21,11 @@ public:
     explicit CLiveEngine(const std::string& port)
         : CQueuedEngine(std::make_unique<CSerialPortEx>(), [path = CString::FromUtf8(port)] { return path; })
     {
-        m_timing.nCycleMs = 5;
+        // The device's own cycle: the answer to the last remote frame is not
+        // awaited, and must be handled within one cycle, before the
+        // supervisor starts the host job; a shorter cycle would make that a
+        // race the device never runs.
+        m_timing.nCycleMs = 50;
         m_timing.nFinishPauseMs = 20;
         m_timing.nRemoteFramePauseMs = 1;
     }
@@ -90,6 +94,18 @@ protected:
         engine->m_bStartRequest = TRUE;
     }
 
+    // What the engine and the device reached, for a failure message.
+    std::string Describe() const
+    {
+        std::string text = "state " + std::to_string(engine->m_nState) + ", log:";
+        for (const auto& line : engine->m_lines) text += " [" + line + "]";
+        const SIM_COUNTERS c = sim->Counters();
+        text += ", device: " + std::to_string(c.nRemoteFrames) + " remote frames, " + std::to_string(c.nHostFrames) +
+                " host frames, " + std::to_string(c.nIdentifications) + " identifications, " +
+                std::to_string(c.nReads) + " reads, " + std::to_string(c.nShortFrames) + " short";
+        return text;
+    }
+
     CSampleDir samples;
     std::unique_ptr<CDeviceSim> sim;
     std::unique_ptr<CLiveEngine> engine;
@@ -98,7 +114,7 @@ protected:
 TEST_P(LiveUpgrade, BothJobsLeaveTheDeviceMemoryEqualToTheImagesAndFinishOnce)
 {
     ConnectAndStart(TRUE, TRUE);
-    ASSERT_TRUE(engine->Run([&] { return engine->Count(ENGINE_FINISH_SENT) == 1; }));
+    ASSERT_TRUE(engine->Run([&] { return engine->Count(ENGINE_FINISH_SENT) == 1; })) << Describe();
     ASSERT_TRUE(sim->WaitForFinish(DEADLINE_MS));
     // Probing resumes after the finish; the finish is not sent again.
     const int nProbes = sim->Counters().nProbes;

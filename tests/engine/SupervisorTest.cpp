@@ -333,6 +333,9 @@ TEST(Dispatch, ReadyAnswersWithoutAJobOnlyMarkTheConnection)
     EXPECT_EQ(e.Link().RequestCount(), 0u);
     MSG other{WM_USER + 99, 0, 0};
     EXPECT_FALSE(e.DispatchSerialMessage(other));
+    // Every reply is handed back, the ignored one included, so the reader may
+    // fill the buffer again.
+    EXPECT_EQ(e.Link().m_nRepliesTaken, 3u);
 }
 
 } // namespace
