@@ -79,6 +79,7 @@ bool MeasureTurnaround()
             return false;
         }
     }
+    sim.WaitForFrames(ROUNDS + 1, 5000);  // the device records a frame just after answering it
     const std::vector<SIM_FRAME> frames = sim.Frames();
     std::vector<long long> spans;
     for (size_t i = 0; i + 1 < frames.size(); ++i) spans.push_back(frames[i + 1].llFirstByteUs - frames[i].llAnsweredUs);

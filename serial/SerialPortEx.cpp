@@ -248,13 +248,15 @@ void CSerialPortEx::ReadReply()
             waiting = BytesWaiting();
         }
         if (waiting <= 0) return;
-        if (!WaitForHandBack()) return;  // stopped
         int count = 0;
         {
             std::lock_guard lock(m_csPort);
             count = ReadExpected();
         }
-        if (count == SERIAL_READ_STOPPED) return;  // StopReader posts nothing
+        // Read at once with the length announced now; only the hand-over to
+        // m_rxBuf waits for an owner still busy with the last reply.
+        if (count == SERIAL_READ_STOPPED || !WaitForHandBack()) return;  // StopReader posts nothing
+        std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(count));
         ++m_nRepliesPosted;
         PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(count), SERIAL_RECEIVED_LPARAM);
         // Whatever came beyond the announced length is not a reply.
@@ -290,7 +292,7 @@ BOOL CSerialPortEx::WaitForHandBack()
     }
 }
 
-// Reads m_nExpectedLen bytes into m_rxBuf within the read time-outs and
+// Reads m_nExpectedLen bytes into m_abReadBuf within the read time-outs and
 // gives the count. The quit event ends it early (SERIAL_READ_STOPPED), so
 // that StopReader never waits out a reply that will not come.
 int CSerialPortEx::ReadExpected()
@@ -306,7 +308,7 @@ int CSerialPortEx::ReadExpected()
     int got = 0;
     bool bGone = false;
     while (got < want) {
-        const ssize_t n = ::read(m_hPort, m_rxBuf + got, static_cast<size_t>(want - got));
+        const ssize_t n = ::read(m_hPort, m_abReadBuf + got, static_cast<size_t>(want - got));
         if (n > 0) {
             got += static_cast<int>(n);
             intervalDeadline = Clock::now() + std::chrono::milliseconds(t.ReadIntervalTimeout);
@@ -340,8 +342,12 @@ BOOL CSerialPortEx::WriteRequest()
         std::memcpy(m_abWriteBuf, m_txBuf, static_cast<size_t>(len));
     }
     std::lock_guard lock(m_csPort);
-    // A late reply to an earlier request, and anything unsent, is stale now.
-    Purge(TCIOFLUSH);
+    // A late reply to an earlier request is stale now. Output is left alone:
+    // write() returns once the kernel holds the bytes, long before a 56000
+    // baud line has sent them, so a purge here would cut the tail off the
+    // request before (the last remote frame, when the host job follows at
+    // once). On a pty it would even take bytes the device has not read yet.
+    Purge(TCIFLUSH);
     const COMMTIMEOUTS& t = m_timeouts;
     const long long totalMs = static_cast<long long>(t.WriteTotalTimeoutMultiplier) * len + t.WriteTotalTimeoutConstant;
     const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);

@@ -124,6 +124,8 @@ private:
     // reader copies the request out under it and writes from its own copy.
     std::mutex m_csSend;
     BYTE m_abWriteBuf[SERIAL_BUFFER_SIZE] = {};
+    // Each reply is read here first, then handed over to m_rxBuf.
+    BYTE m_abReadBuf[SERIAL_BUFFER_SIZE] = {};
     // Guards m_pReaderThread between the starter and the stoppers.
     std::mutex m_csThread;
     // The hand-back of m_rxBuf: replies posted (reader only) and the owner's

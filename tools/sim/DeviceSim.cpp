@@ -390,10 +390,9 @@ void CDeviceSim::HandleRequest()
         }
     }
     if (!bSilent && !reply.empty()) {
-        Answer(reply.data(), static_cast<int>(reply.size()));
+        frame.llAnsweredUs = Answer(reply.data(), static_cast<int>(reply.size()));
         frame.bAnswered = true;
         frame.answer = reply[0];
-        frame.llAnsweredUs = NowUs();
     }
     RecordFrame(frame);
 }
@@ -450,15 +449,16 @@ void CDeviceSim::HandleBlockFrame(bool bHost)
     if (action == ANSWER && answerLen > 0) {
         BYTE reply[SIM_PARSE_CAPACITY];
         std::fill_n(reply, answerLen, answer);
-        Answer(reply, answerLen);
+        frame.llAnsweredUs = Answer(reply, answerLen);
         frame.bAnswered = true;
         frame.answer = answer;
-        frame.llAnsweredUs = NowUs();
     }
     RecordFrame(frame);
 }
 
-void CDeviceSim::Answer(const BYTE* pData, int nLen)
+// Gives the time the answer was handed to the line (taken before the write,
+// so that a device thread preempted by the tool's wake-up does not count).
+long long CDeviceSim::Answer(const BYTE* pData, int nLen)
 {
     std::vector<BYTE> garbage;
     int delayMs = 0;
@@ -467,15 +467,18 @@ void CDeviceSim::Answer(const BYTE* pData, int nLen)
         garbage = m_options.garbageAfterReply;
         delayMs = m_options.nReplyDelayMs;
     }
-    if (delayMs > 0 && m_hQuitEvent.Wait(delayMs) == WAIT_OBJECT_0) return;
+    if (delayMs > 0 && m_hQuitEvent.Wait(delayMs) == WAIT_OBJECT_0) return NowUs();
     if (garbage.empty()) {
+        const long long handedUs = NowUs();
         WriteLine(pData, nLen);
-        return;
+        return handedUs;
     }
     // One write, so that the surplus reaches the tool together with the reply.
     std::vector<BYTE> line(pData, pData + nLen);
     line.insert(line.end(), garbage.begin(), garbage.end());
+    const long long handedUs = NowUs();
     WriteLine(line.data(), static_cast<int>(line.size()));
+    return handedUs;
 }
 
 bool CDeviceSim::PaceUntil(long long dueUs)

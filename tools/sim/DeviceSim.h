@@ -105,7 +105,7 @@ struct SIM_FRAME {
     BYTE answer = 0;          // first byte answered, when bAnswered
     bool bAnswered = false;
     long long llFirstByteUs = 0;  // steady clock, µs: first byte read from the line
-    long long llAnsweredUs = 0;   // steady clock, µs: answer written, when bAnswered
+    long long llAnsweredUs = 0;   // steady clock, µs: answer handed to the line, when bAnswered
 };
 
 struct SIM_COUNTERS {
@@ -171,7 +171,7 @@ private:
     void OnGap();
     void HandleRequest();
     void HandleBlockFrame(bool bHost);
-    void Answer(const BYTE* pData, int nLen);
+    long long Answer(const BYTE* pData, int nLen);
     void WriteLine(const BYTE* pData, int nLen);
     bool PaceUntil(long long dueUs);
     void CloseLine();
