@@ -1,0 +1,111 @@
+#include "tests/files/FilesTestSupport.h"
+#include "tools/flash/CheckCommand.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CHECK_RUN {
+    int nStatus = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+CHECK_RUN RunCheck(const std::vector<std::string>& files)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    CHECK_RUN run;
+    run.nStatus = RunCheckCommand(files, out, err);
+    run.strOut = out.str();
+    run.strErr = err.str();
+    return run;
+}
+
+bool Holds(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class CheckCommand : public ::testing::Test {
+protected:
+    CFixtureFolder m_folder;
+};
+
+} // namespace
+
+TEST_F(CheckCommand, SummarisesFilesThatLoad)
+{
+    const std::string jv = m_folder.Path("sample.JV");
+    const std::string dat = m_folder.Path("sample.dat");
+    ASSERT_TRUE(WriteSampleHostFile(jv));
+    ASSERT_TRUE(WriteSampleRemoteFile(dat));
+    const CHECK_RUN run = RunCheck({jv, dat});
+    EXPECT_EQ(run.nStatus, 0);
+    EXPECT_EQ(run.strErr, "");
+    for (const char* part : {"program words stored: 44032", "lowest program address written: 0x000000",
+                             "highest program address written: 0x0157FE", "reset target (low 16 bits of slot 0): 0x3200",
+                             "records: 3", "blocks: 6", "image words: 13940", "block 5: \"REMOTE_SET_05\"",
+                             "record 1: code type 1 (rolling code), kind 1 (car remote), data 00 25 4A 6F 94 B9 DE 03, "
+                             "value 0, name \"REMOTE_SET_00\", mode 0x09 (normal, none-mark), block 0"})
+        EXPECT_TRUE(Holds(run.strOut, part)) << part << "\n" << run.strOut;
+}
+
+TEST_F(CheckCommand, NamesTheLineAndTheCheckOfARefusedFile)
+{
+    std::string bad = HexRecord(0x00, 0x0000, {0x00, 0x32, 0x04, 0x00});
+    bad.back() = bad.back() == '0' ? '1' : '0';
+    struct CASE {
+        const char* what;
+        std::string text;
+        std::vector<std::string> errParts;
+    };
+    const CASE cases[] = {
+        {"checksum", HexText({HexExtendedLinear(0), HexEndOfFile(), bad}), {": line 3: checksum is "}},
+        {"record type", HexText({HexRecord(0x02, 0, {0, 0})}),
+         {"  message: Unknown hex record type\n", ": line 1: record type 02 is not"}},
+        {"no reset vector", "", {": no data for program address 0"}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = m_folder.Text("bad.JV", c.text);
+        const CHECK_RUN run = RunCheck({path});
+        EXPECT_EQ(run.nStatus, 2) << c.what;
+        EXPECT_TRUE(Holds(run.strOut, "refused")) << c.what << "\n" << run.strOut;
+        for (const auto& part : c.errParts) EXPECT_TRUE(Holds(run.strErr, part)) << c.what << "\n" << run.strErr;
+        EXPECT_TRUE(Holds(run.strErr, "pelorun-flash: " + path)) << run.strErr;
+    }
+}
+
+TEST_F(CheckCommand, ShowsTheLoadersMessageForARefusedDataFile)
+{
+    const std::string dat = m_folder.Bytes("old.dat", BuildSampleRemoteBytes(1, 4));
+    const CHECK_RUN run = RunCheck({dat});
+    EXPECT_EQ(run.nStatus, 2);
+    EXPECT_TRUE(Holds(run.strErr, "  message: V2.0版本不再支持旧版本遥控器升级文件。请重新选择。\n")) << run.strErr;
+    EXPECT_TRUE(Holds(run.strErr, "4 data blocks, fewer than 5")) << run.strErr;
+}
+
+TEST_F(CheckCommand, AnyRefusedFileMakesTheStatus2)
+{
+    const std::string good = m_folder.Path("good.JV");
+    ASSERT_TRUE(WriteSampleHostFile(good));
+    const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+        {{good}, 0},
+        {{good, m_folder.Path("missing.dat")}, 2},
+        {{m_folder.Text("notes.txt", "x"), good}, 2},
+        {{good, good}, 0},
+    };
+    for (const auto& [files, status] : cases) EXPECT_EQ(RunCheck(files).nStatus, status) << files.back();
+    EXPECT_TRUE(Holds(RunCheck({m_folder.Path("missing.dat")}).strErr, "cannot be opened"));
+    EXPECT_TRUE(Holds(RunCheck({m_folder.Path("notes.txt")}).strErr, "must end in .JV"));
+}
+
+TEST_F(CheckCommand, PutsTheMessageSinkBack)
+{
+    CMessageRecorder messages;
+    RunCheck({m_folder.Text("bad.JV", HexText({HexRecord(0x05, 0, {0, 0, 0, 0})}))});
+    AfxMessageBox("after");
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"after"});
+}
