@@ -19,7 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr short DEVICE_GONE = POLLHUP | POLLERR | POLLNVAL;
-constexpr int SERIAL_READ_STOPPED = -1;  // a read cut short by the quit event
+constexpr int SERIAL_READ_STOPPED = -1;     // a read cut short by the quit event
+constexpr int SERIAL_READ_SUPERSEDED = -2;  // a read cut short by a new request
 
 // Milliseconds left to a deadline, 0 when it has passed; -1 without one.
 int MsLeft(bool bHasDeadline, Clock::time_point deadline)
@@ -255,6 +256,13 @@ void CSerialPortEx::ReadReply()
         }
         // Read at once with the length announced now; only the hand-over to
         // m_rxBuf waits for an owner still busy with the last reply.
+        if (count == SERIAL_READ_SUPERSEDED) {
+            // The owner has moved on: what came was a late reply, which the
+            // new request's purge would have dropped had it come a moment later.
+            std::lock_guard lock(m_csPort);
+            Purge(TCIFLUSH);
+            return;
+        }
         if (count == SERIAL_READ_STOPPED || !WaitForHandBack()) return;  // StopReader posts nothing
         std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(count));
         ++m_nRepliesPosted;
@@ -293,8 +301,10 @@ BOOL CSerialPortEx::WaitForHandBack()
 }
 
 // Reads m_nExpectedLen bytes into m_abReadBuf within the read time-outs and
-// gives the count. The quit event ends it early (SERIAL_READ_STOPPED), so
-// that StopReader never waits out a reply that will not come.
+// gives the count. While it waits for missing bytes, the quit event ends it
+// (SERIAL_READ_STOPPED), so that StopReader never waits out a reply that will
+// not come, and so does a new request (SERIAL_READ_SUPERSEDED): the bytes
+// were a late reply, and the request must not wait 30 s behind them.
 int CSerialPortEx::ReadExpected()
 {
     const int want = std::clamp(m_nExpectedLen.load(), 0, SERIAL_BUFFER_SIZE);
@@ -321,10 +331,11 @@ int CSerialPortEx::ReadExpected()
         const int wait = EarlierWait(MsLeft(bHasTotal, totalDeadline),
                                      got > 0 && bHasInterval ? MsLeft(true, intervalDeadline) + 1 : INFINITE_WAIT);
         if (wait == 0) break;
-        const int fds[2] = {m_hQuitEvent.Fd(), m_hPort};
+        // The reader's own wait set: bytes still coming win over a request.
         short revents = 0;
-        const DWORD slot = WaitForFirst(fds, 2, wait, &revents);
+        const DWORD slot = WaitForFirst(m_ahWait, 3, wait, &revents);
         if (slot == WAIT_OBJECT_0) return SERIAL_READ_STOPPED;
+        if (slot == WAIT_OBJECT_0 + 2) return SERIAL_READ_SUPERSEDED;
         if (slot != WAIT_OBJECT_0 + 1) break;  // time-out or a failed wait
         bGone = (revents & DEVICE_GONE) != 0;
     }

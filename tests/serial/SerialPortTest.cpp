@@ -179,6 +179,24 @@ TEST_F(SerialPortTest, AHandedBackReplyIsNotOverwrittenBeforeTheOwnerIsDone)
     EXPECT_EQ(m_port.m_rxBuf[0], 0x42);
 }
 
+TEST_F(SerialPortTest, ARequestEndsAReadWaitingForALateReplysMissingBytes)
+{
+    OpenAndStart();  // 30 s time-outs
+    m_port.m_nExpectedLen = 8;
+    const BYTE late[] = {SIM_REPLY_ACK};  // the answer to a frame nobody waited for
+    m_sim.InjectBytes(late, 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        int waiting = -1;
+        return ::ioctl(m_port.m_hPort, FIONREAD, &waiting) == 0 && waiting == 0;  // the reader took it
+    }));
+    m_port.SendRequest(IDENTIFY, 1);
+    const MSG msg = Next();
+    EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    EXPECT_EQ(msg.wParam, 8u);
+    EXPECT_EQ(m_port.m_rxBuf[0], 0x07);
+    EXPECT_EQ(m_port.m_rxBuf[1], 0x04);
+}
+
 TEST(SerialPortTimeouts, ShortReplyComesWithItsCountAfterTheInterByteTimeout)
 {
     constexpr DWORD INTERVAL_MS = 150;
