@@ -71,9 +71,10 @@ int main(int argc, char** argv)
     app.add_option("--ready-len", options.nReadyReplyLen, "length of each probe answer")->capture_default_str();
     app.add_option("--answer-len", options.nBlockAnswerLen, "length of each block answer")->capture_default_str();
     app.add_option("--refuse", options.refuseFrames, "block frames (counted from 1, resends included) to refuse");
-    app.add_option("--refuse-byte", options.refuseByte, "the answer that refuses a block")->capture_default_str();
+    int refuseByte = SIM_REPLY_NAK;
+    app.add_option("--refuse-byte", refuseByte, "the answer that refuses a block")->check(CLI::Range(0, 255))->capture_default_str();
     app.add_option("--silent-from", options.nSilentFromFrame, "answer nothing from block frame K on")->check(CLI::PositiveNumber);
-    app.add_option("--hang-up-at", options.nHangUpAtFrame, "hang the line up when block frame K arrives")->check(CLI::PositiveNumber);
+    app.add_option("--hang-up-at", options.nHangUpAtFrame, "hang the line up when block frame K arrives (the program then ends)")->check(CLI::PositiveNumber);
     app.add_option("--garbage", garbage, "hex bytes sent after every reply")->check(HexBytes());
     app.add_option("--delay", options.nReplyDelayMs, "pause before every reply, ms")->capture_default_str();
     app.add_flag("--throttle", options.bThrottle, "pace both directions at the line rate");
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
     }
     std::copy(bytes.begin(), bytes.end(), options.readHead);
     ParseHexBytes(garbage, options.garbageAfterReply);
+    options.refuseByte = static_cast<BYTE>(refuseByte);
 
     // Signals are taken synchronously below; the device thread inherits the mask.
     sigset_t stopSignals;
