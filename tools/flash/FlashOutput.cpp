@@ -50,6 +50,9 @@ void CFlashOutput::Progress(int nPercent)
 {
     if (nPercent == m_nPercent) return;
     m_nPercent = nPercent;
+    // The remote job starts its bar at 10 and its first block shows 3: the
+    // time left is reckoned from the lowest point of the job.
+    if (nPercent < m_nStartPercent) m_nStartPercent = nPercent;
     DrawBar();
 }
 
