@@ -193,6 +193,7 @@ void CPelorunDlg::done(int nResult)
     // Escape and a close request come here without the exit state; the
     // supervisor is ended all the same, before the dialog lets go.
     EndSupervisor();
+    m_pump.CloseMessages();
     QDialog::done(nResult);
 }
 

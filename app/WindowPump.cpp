@@ -18,7 +18,7 @@ CWindowPump::CWindowPump(QObject* owner, DISPATCH dispatch)
 CWindowPump::~CWindowPump()
 {
     CloseCalls();
-    m_messages.Close();
+    CloseMessages();
 }
 
 bool CWindowPump::OnOwnerThread() const
@@ -63,6 +63,11 @@ void CWindowPump::CloseCalls()
         m_callsClosed = true;
     }
     m_callDone.notify_all();
+}
+
+void CWindowPump::CloseMessages()
+{
+    m_messages.Close();
 }
 
 bool CWindowPump::RunOneCall()

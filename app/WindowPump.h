@@ -5,7 +5,7 @@
 // allocation, and nested loops (a modal box, the file dialog) keep serving
 // them.
 //
-// Threads: PostMessage and Call from any thread; Pump, CloseCalls and the
+// Threads: PostMessage and Call from any thread; Pump, Close* and the
 // constructor/destructor on the owner's thread (the window's).
 #include "platform/MessageQueue.h"
 #include "platform/Sync.h"
@@ -38,6 +38,9 @@ public:
     // run: a caller still waiting then is released the same way.
     BOOL Call(const std::function<void()>& fn);
     void CloseCalls();
+    // Drops the queued notifications and refuses later ones: the window
+    // that would handle them has ended.
+    void CloseMessages();
 
     // Serves waiting calls, then the queued notifications.
     void Pump();

@@ -1,0 +1,206 @@
+// The window against the simulated device on a pseudo-terminal: a whole
+// upgrade started by clicking "开始升级", a file command refused during the
+// job, and every way out of the window while a job runs.
+#include "app/AppTexts.h"
+#include "app/Resource.h"
+#include "app/Settings.h"
+#include "engine/EngineTexts.h"
+#include "serial/SerialPortEx.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tools/samples/SampleFiles.h"
+#include "tools/sim/DeviceSim.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int CONNECT_DEADLINE_MS = 15000;
+constexpr int UPGRADE_DEADLINE_MS = 120000;
+
+bool HasLine(const CPelorunDlg& dlg, const char* text)
+{
+    const auto lines = LogLines(dlg);
+    return std::find(lines.begin(), lines.end(), std::string(text)) != lines.end();
+}
+
+// The real port, counting what the engine hands it to send.
+class CCountingPort : public CSerialPortEx {
+public:
+    void SendRequest(const BYTE* pData, int nLen) override
+    {
+        ++m_nSends;
+        CSerialPortEx::SendRequest(pData, nLen);
+    }
+    std::atomic<int> m_nSends{0};
+};
+
+class UpgradeWindowTest : public ::testing::Test {
+protected:
+    // A window on the simulated device, both files restored from the
+    // settings, connected.
+    void StartWindow(const SIM_OPTIONS& options)
+    {
+        m_sim = std::make_unique<CDeviceSim>(options);
+        ASSERT_TRUE(m_sim->Start());
+        const std::string remote = m_dir.Path("remote.dat");
+        const std::string host = m_dir.Path("host.JV");
+        ASSERT_TRUE(WriteSampleRemoteFile(remote));
+        ASSERT_TRUE(WriteSampleHostFile(host));
+        const std::string settings = m_dir.Path("plr_bl.sav");
+        ASSERT_TRUE(WriteSettingsFile(CString(settings), {CString(remote), CString(host)}));
+
+        const std::string port = m_sim->PortPath();
+        auto pPort = std::make_unique<CCountingPort>();
+        m_pPort = pPort.get();
+        m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), [port] { return CString(port); }, CString(settings));
+        m_dlg->m_timing.nFinishPauseMs = 50;
+        m_dlg->OnInitDialog();
+        ASSERT_TRUE(m_dlg->m_fileManage.m_bRemoteFileReady);
+        ASSERT_TRUE(m_dlg->m_fileManage.m_bHostFileReady);
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return HasLine(*m_dlg, TEXT_HOST_CONNECTED); }, CONNECT_DEADLINE_MS));
+    }
+
+    void Tick(int nId, bool bTicked)
+    {
+        auto* box = qobject_cast<QCheckBox*>(m_dlg->GetDlgItem(nId));
+        if (box->isChecked() != bTicked) QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_EQ(box->isChecked(), bTicked);
+    }
+
+    void TearDown() override
+    {
+        m_dlg.reset();
+        if (m_sim) m_sim->Stop();
+    }
+
+    CTempDir m_dir;
+    std::unique_ptr<CDeviceSim> m_sim;
+    std::unique_ptr<CPelorunDlg> m_dlg;
+    CCountingPort* m_pPort = nullptr;
+};
+
+TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
+{
+    StartWindow({});
+    Tick(IDC_CHECK_UPGRADE_REMOTE, true);
+    Tick(IDC_CHECK_UPGRADE_HOST, true);
+    ClickButton(*m_dlg, IDC_START_UPGRADE);
+    EXPECT_TRUE(m_dlg->m_bStartRequest.load());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sim->Counters().nFinishes >= 1; }, UPGRADE_DEADLINE_MS))
+        << "log so far: " << ::testing::PrintToString(LogLines(*m_dlg));
+    // The finish goes out after the last line is logged; let queued lines land.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HasLine(*m_dlg, TEXT_HOST_SUCCEEDED); }, 5000));
+    EXPECT_EQ(LogLines(*m_dlg), (std::vector<std::string>{TEXT_REMOTE_STARTED, TEXT_REMOTE_SUCCEEDED,
+                                                          TEXT_HOST_STARTED, TEXT_HOST_SUCCEEDED}));
+    EXPECT_EQ(m_dlg->m_ctrlProgress.GetPos(), 100);
+    const SIM_COUNTERS counters = m_sim->Counters();
+    EXPECT_GT(counters.nRemoteFrames, 0);
+    EXPECT_GT(counters.nHostFrames, 0);
+    EXPECT_EQ(counters.nRefused, 0);
+    EXPECT_EQ(counters.nFinishes, 1);
+    EXPECT_FALSE(m_dlg->m_bUpgradeRemote.load());
+    EXPECT_FALSE(m_dlg->m_bUpgradeHost.load());
+}
+
+// The ways out of the window, each taken while a job sends its blocks.
+struct WAY_OUT {
+    const char* name;
+    void (*take)(CPelorunDlg& dlg);
+    int nResult;
+    bool bExitState;
+};
+
+const WAY_OUT kWaysOut[] = {
+    {"ExitButton", [](CPelorunDlg& dlg) { ClickButton(dlg, IDC_EXIT); }, QDialog::Accepted, true},
+    {"EnterKey",
+     [](CPelorunDlg& dlg) {
+         dlg.GetDlgItem(IDC_EXIT)->setFocus();
+         QTest::keyClick(&dlg, Qt::Key_Return);
+     },
+     QDialog::Accepted, true},
+    {"EscapeKey", [](CPelorunDlg& dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); }, QDialog::Rejected, false},
+    {"CloseRequest", [](CPelorunDlg& dlg) { dlg.close(); }, QDialog::Rejected, false},
+};
+
+class WayOutTest : public UpgradeWindowTest, public ::testing::WithParamInterface<WAY_OUT> {};
+
+TEST_P(WayOutTest, DuringAJobEndsEveryThread)
+{
+    SIM_OPTIONS slow;
+    slow.bThrottle = true;   // at the line's own rate the host job lasts long enough
+    StartWindow(slow);
+    Tick(IDC_CHECK_UPGRADE_REMOTE, false);
+    Tick(IDC_CHECK_UPGRADE_HOST, true);
+    ClickButton(*m_dlg, IDC_START_UPGRADE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->m_nState == STATE_WRITE; }, UPGRADE_DEADLINE_MS));
+
+    // A file command now would change the image under the job.
+    const CString hostBefore = m_dlg->m_editHostFile.GetWindowText();
+    bool bDialogOpened = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            bDialogOpened = true;
+            dialog->reject();
+        }
+    });
+    watch.start();
+    ClickButton(*m_dlg, IDC_OPEN_HOST_FILE);
+    watch.stop();
+    EXPECT_FALSE(bDialogOpened);
+    EXPECT_EQ(LogLines(*m_dlg).back(), TEXT_UPGRADE_BUSY);
+    EXPECT_EQ(m_dlg->m_editHostFile.GetWindowText(), hostBefore);
+    EXPECT_TRUE(m_dlg->m_bUpgradeHost.load()) << "the job goes on";
+
+    const WAY_OUT& way = GetParam();
+    way.take(*m_dlg);
+    EXPECT_FALSE(m_dlg->isVisible());
+    EXPECT_EQ(m_dlg->result(), way.nResult);
+    EXPECT_EQ(m_dlg->m_nState == STATE_EXIT, way.bExitState);
+    // Ended before the window's data goes, not merely asked to end.
+    EXPECT_FALSE(m_dlg->m_bSupervisorRunning.load());
+    ASSERT_NE(m_dlg->m_pSupervisorThread, nullptr);
+    EXPECT_TRUE(m_dlg->m_pSupervisorThread->IsFinished());
+    EXPECT_FALSE(m_dlg->m_serialPort.m_bReaderRunning.load());
+    // A reply that was already queued is not answered any more.
+    const int nSends = m_pPort->m_nSends;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pPort->m_nSends.load(), nSends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WayOutTest, ::testing::ValuesIn(kWaysOut),
+                         [](const ::testing::TestParamInfo<WAY_OUT>& row) { return std::string(row.param.name); });
+
+TEST(ModalRun, DoModalAnswersAsTheWindowEnded)
+{
+    struct ROW {
+        int nKey;
+        int nResult;
+    };
+    for (const ROW row : {ROW{Qt::Key_Return, IDOK}, ROW{Qt::Key_Escape, IDCANCEL}}) {
+        CTempDir dir;
+        auto dlg = MakeIdleWindow(dir.Path("plr_bl.sav"));
+        CPelorunDlg* pDlg = dlg.get();
+        QTimer::singleShot(0, pDlg, [pDlg, row] {
+            // Once the supervisor has written its first line.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pDlg->m_listLog.GetCount() > 0; }, 5000));
+            QTest::keyClick(pDlg, static_cast<Qt::Key>(row.nKey));
+        });
+        EXPECT_EQ(dlg->DoModal(), row.nResult);
+        EXPECT_EQ(LogLines(*dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
+        EXPECT_FALSE(dlg->m_bSupervisorRunning.load());
+    }
+}
+
+} // namespace
