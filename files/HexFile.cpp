@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -113,6 +114,15 @@ BOOL StoreDataRecord(const HEX_RECORD& record, DWORD dwUpper, BOOL& bWroteSlot0,
     return TRUE;
 }
 
+void AppendToLine(HEX_LINE& line, const char* pChars, int nCount)
+{
+    const int nRoom = HEX_MAX_LINE_CHARS - line.nLength;
+    const int nTake = nCount < nRoom ? nCount : nRoom;
+    std::memcpy(line.achText + line.nLength, pChars, static_cast<size_t>(nTake));
+    line.nLength += nTake;
+    if (nTake < nCount) line.bTooLong = TRUE;
+}
+
 BOOL CheckResetTarget(BOOL bWroteSlot0, LOAD_FAILURE* pFailure)
 {
     if (!bWroteSlot0)
@@ -136,30 +146,38 @@ BOOL ReadHexLine(CFile& file, HEX_LINE& line)
 {
     line.nLength = 0;
     line.bTooLong = FALSE;
-    char ch = 0;
     for (;;) {
-        if (file.Read(&ch, 1) != 1) {
-            line.chLastEnd = 0;
-            if (line.nLength == 0 && !line.bTooLong) return FALSE;
-            ++line.nLineNumber;  // a last line without a line end
-            return TRUE;
-        }
-        if (ch == '\r' || ch == '\n') {
-            const bool bEmpty = line.nLength == 0 && !line.bTooLong;
-            if (bEmpty && line.chLastEnd != 0 && line.chLastEnd != ch) {
-                line.chLastEnd = 0;  // second half of CR LF or LF CR
-                continue;
+        if (line.nAheadPos == line.nAheadLen) {
+            line.nAheadPos = 0;
+            line.nAheadLen = file.Read(line.achAhead, HEX_READ_AHEAD_BYTES);
+            if (line.nAheadLen == 0) {
+                line.chLastEnd = 0;
+                if (line.nLength == 0 && !line.bTooLong) return FALSE;
+                ++line.nLineNumber;  // a last line without a line end
+                return TRUE;
             }
-            ++line.nLineNumber;
-            line.chLastEnd = ch;
-            if (bEmpty) continue;  // a blank line
-            return TRUE;
         }
-        line.chLastEnd = 0;
-        if (line.nLength < HEX_MAX_LINE_CHARS)
-            line.achText[line.nLength++] = ch;
-        else
-            line.bTooLong = TRUE;
+        const char* pFirst = line.achAhead + line.nAheadPos;
+        const char* pEnd = line.achAhead + line.nAheadLen;
+        const char* p = pFirst;
+        while (p < pEnd && *p != '\r' && *p != '\n') ++p;
+        if (p > pFirst) {
+            AppendToLine(line, pFirst, static_cast<int>(p - pFirst));
+            line.chLastEnd = 0;
+        }
+        line.nAheadPos = static_cast<unsigned>(p - line.achAhead);
+        if (p == pEnd) continue;
+
+        const char ch = *p;
+        ++line.nAheadPos;
+        const bool bEmpty = line.nLength == 0 && !line.bTooLong;
+        if (bEmpty && line.chLastEnd != 0 && line.chLastEnd != ch) {
+            line.chLastEnd = 0;  // second half of CR LF or LF CR
+            continue;
+        }
+        ++line.nLineNumber;
+        line.chLastEnd = ch;
+        if (!bEmpty) return TRUE;  // else a blank line: read on
     }
 }
 

@@ -13,15 +13,21 @@ constexpr int HEX_MAX_LINE_CHARS = 521;          // ":" + 2 * (5 + 255) digits
 // give an empty text; 4 or more without a "." give the whole path.
 CString GetFileExt(const CString& strPath);
 
+constexpr unsigned HEX_READ_AHEAD_BYTES = 8192;
+
 // One text line of a HEX file and where the reading stands. The caller keeps
-// it across calls: it carries the line count and a line end that may still
-// pair with the next byte (CR LF and LF CR are one line end).
+// it across calls: it carries the line count, a line end that may still pair
+// with the next byte (CR LF and LF CR are one line end), and the bytes read
+// ahead, so that lines are cut out of a block instead of read byte by byte.
 struct HEX_LINE {
     char achText[HEX_MAX_LINE_CHARS + 1] = {};  // not terminated; nLength counts
     int nLength = 0;
     int nLineNumber = 0;       // of the line in achText, from 1
     BOOL bTooLong = FALSE;     // the line had more than HEX_MAX_LINE_CHARS characters
     char chLastEnd = 0;        // the line end just read, while it may still pair
+    char achAhead[HEX_READ_AHEAD_BYTES];
+    unsigned nAheadPos = 0;
+    unsigned nAheadLen = 0;
 };
 
 // Reads the next non-blank line. CR LF, LF CR, LF and CR each end a line;
