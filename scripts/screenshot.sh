@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds and runs pelorun-screenshot: the window after a successful upgrade
+# of both parts on the simulated device, written to docs/pelorun-window.png.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build/default}
+out=${2:-$here/docs/pelorun-window.png}
+cd "$here"
+cmake --build "$build" --target pelorun-screenshot -j 2 >/dev/null
+mkdir -p "$(dirname "$out")"
+QT_QPA_PLATFORM=offscreen "$build/app/pelorun-screenshot" "$out"
+echo "$out"
