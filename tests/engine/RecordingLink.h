@@ -76,7 +76,7 @@ public:
     // read of the reader would. Call on the pumping thread.
     int Fill(const BYTES& bytes)
     {
-        std::memcpy(m_rxBuf, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(m_rxBuf, bytes.data(), bytes.size());
         return static_cast<int>(bytes.size());
     }
     // The oldest reply the responder made, if any.
