@@ -62,7 +62,9 @@ public:
     // The exit command: STATE_EXIT and the stop event, when the supervisor runs.
     void RequestExit();
     // Ends the supervisor and the reader on every way out, without deadlock:
-    // a supervisor waiting on the front end is released first. Idempotent.
+    // a supervisor waiting on the front end is released first (through
+    // CloseFrontThreadCalls), then joined. Final: replies that arrive later
+    // are handed back unread. Idempotent.
     void EndSupervisor();
 
     // Routes the port's notifications; FALSE for any other message.
