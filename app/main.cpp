@@ -11,14 +11,24 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 
+// FALSE with *pStatus set when the program ends here (help, version, a
+// wrong option).
+bool ParseOptions(CLI::App& cli, int argc, char** argv, int* pStatus)
+{
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = cli.exit(e);
+        *pStatus = status == 0 ? 0 : EXIT_USAGE;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("pelorun"));
-    QApplication::setApplicationVersion(QStringLiteral(PELORUN_VERSION));
-
     CPelorunApp theApp;
     CLI::App cli{"pelorun: upgrade the device's host firmware and remote-control data over a USB-to-serial line"};
     cli.set_version_flag("--version", std::string(PELORUN_VERSION));
@@ -28,13 +38,22 @@ int main(int argc, char** argv)
     cli.add_flag("--simulate", theApp.m_options.bSimulate,
                  "Start the built-in simulated device and upgrade that, without hardware")
         ->excludes(port);
-    try {
-        // QApplication has taken its own options out of argv already.
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int status = cli.exit(e);
-        return status == 0 ? 0 : EXIT_USAGE;
-    }
+
+    // Help and version need no display: answer them before the toolkit
+    // starts. Its own options (-platform, -style...) are let through here.
+    int status = 0;
+    cli.allow_extras(true);
+    if (!ParseOptions(cli, argc, argv, &status)) return status;
+
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("pelorun"));
+    QApplication::setApplicationVersion(QStringLiteral(PELORUN_VERSION));
+
+    // The toolkit has taken its options out of argv: what is left must be ours.
+    cli.allow_extras(false);
+    cli.clear();
+    if (!ParseOptions(cli, argc, argv, &status)) return status;
+
     theApp.InitInstance();
     return 0;
 }
