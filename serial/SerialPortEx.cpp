@@ -138,6 +138,7 @@ BOOL CSerialPortEx::StartReader()
 {
     if (m_hPort < 0) return FALSE;
     std::lock_guard lock(m_csThread);
+    if (m_pReaderThread && !m_pReaderThread->IsFinished()) return TRUE;  // one reader at a time
     m_pReaderThread.reset();  // an ended reader: joins at once
     m_pReaderThread = AfxBeginThread(ReaderThreadProc, this);
     return m_pReaderThread ? TRUE : FALSE;

@@ -10,7 +10,9 @@
 //  - OpenPort, StartReader, ClosePort: the owner's control thread (the
 //    supervisor), one at a time.
 //  - SendRequest: any thread; it takes m_csSend, never the port lock, so it
-//    never waits for a read in progress.
+//    never waits for a read in progress. There is one request slot: a
+//    request handed over before the reader has taken the last one replaces
+//    it, so owners send in reaction to a reply (or one probe per cycle).
 //  - StopReader: any thread but the reader; it returns when the reader has
 //    ended. Two threads may stop the reader at once.
 //  - ReaderThreadProc, ReadReply, WriteRequest: the reader thread only.
