@@ -80,6 +80,8 @@ std::string DataBytesText(const BYTE (&abyData)[REMOTE_DATA_BYTES])
     return text;
 }
 
+// A group of four 0xFF bytes cannot be told from a slot the file never
+// wrote; the device receives the same erased word for either.
 void PrintHostSummary(std::ostream& out)
 {
     int nWords = 0;
