@@ -87,6 +87,19 @@ TEST_F(CheckCommand, ShowsTheLoadersMessageForARefusedDataFile)
     EXPECT_TRUE(Holds(run.strErr, "4 data blocks, fewer than 5")) << run.strErr;
 }
 
+TEST_F(CheckCommand, AMessageThatDoesNotRefuseStillLoads)
+{
+    auto fields = SampleRecordFields(0, 5);
+    fields[5] = "01234567G9ABCDEF";
+    CDataFileBytes file;
+    file.Header().Int32(1).Record(fields).Int32(5);
+    for (int b = 0; b < 5; ++b) file.Block(SampleBlockName(b), b);
+    const CHECK_RUN run = RunCheck({m_folder.Bytes("digit.dat", file.Data())});
+    EXPECT_EQ(run.nStatus, 0);
+    EXPECT_EQ(run.strErr, "  message: 无效的二进制字符\n");
+    EXPECT_TRUE(Holds(run.strOut, "data 01 23 45 67 00 00 00 00")) << run.strOut;
+}
+
 TEST_F(CheckCommand, AnyRefusedFileMakesTheStatus2)
 {
     const std::string good = m_folder.Path("good.JV");

@@ -1,5 +1,6 @@
 #include "tests/files/FilesTestSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,17 @@ TEST_F(RemoteImage, TheBoundsThemselvesAreAccepted)
     EXPECT_EQ(g_dwRemoteImage[0], 0xFFFFu);
     EXPECT_EQ(g_dwRemoteImage[1], 0x1010u);
     EXPECT_EQ(m_loader.m_arrRemote.GetSize(), 255);
+}
+
+TEST_F(RemoteImage, BytesAfterTheLastBlockAreNotRead)
+{
+    auto bytes = BuildSampleRemoteBytes(1, 5);
+    const auto clean = bytes;
+    bytes.insert(bytes.end(), {0xDE, 0xAD, 0xBE, 0xEF, 0x01});
+    ASSERT_TRUE(Load(bytes));
+    std::vector<DWORD> withTail(g_dwRemoteImage, g_dwRemoteImage + IMAGE_SLOTS);
+    ASSERT_TRUE(Load(clean));
+    EXPECT_TRUE(std::equal(withTail.begin(), withTail.end(), g_dwRemoteImage));
 }
 
 TEST_F(RemoteImage, NamesAreCheckedBeforeTheFileIsOpened)
