@@ -4,6 +4,17 @@
 
 #include <gtest/gtest.h>
 
+// Qt is not built for ThreadSanitizer: the memory work it does through the
+// sanitizer's interceptors (copies, allocations handed to its own worker
+// threads) has no ordering the sanitizer can see, so it reports races inside
+// Qt. Those interceptor calls from uninstrumented libraries are ignored in
+// the window's tests; every access our own code makes, on any thread and
+// from any Qt callback, is still checked. TSAN_OPTIONS adds to this.
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
+
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
