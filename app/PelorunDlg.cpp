@@ -177,7 +177,8 @@ BOOL CPelorunDlg::OnCommand(int nId)
 
 void CPelorunDlg::OnBnClickedExit()
 {
-    RequestExit();
+    // A supervisor that has already ended leaves the state as it stands.
+    if (m_bSupervisorRunning) RequestExit();
     Sleep(static_cast<DWORD>(m_nExitPauseMs));
     accept();
 }

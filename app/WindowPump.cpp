@@ -65,6 +65,12 @@ void CWindowPump::CloseCalls()
     m_callDone.notify_all();
 }
 
+int CWindowPump::WaitingCalls() const
+{
+    std::lock_guard lock(m_callLock);
+    return static_cast<int>(m_calls.size());
+}
+
 void CWindowPump::CloseMessages()
 {
     m_messages.Close();

@@ -42,6 +42,9 @@ public:
     // that would handle them has ended.
     void CloseMessages();
 
+    // Calls waiting for the owner's thread to take them.
+    int WaitingCalls() const;
+
     // Serves waiting calls, then the queued notifications.
     void Pump();
 
@@ -61,7 +64,7 @@ private:
     CEvent m_wake;
     std::unique_ptr<QSocketNotifier> m_notifier;
 
-    std::mutex m_callLock;
+    mutable std::mutex m_callLock;
     std::condition_variable m_callDone;
     std::vector<PENDING_CALL*> m_calls;
     bool m_callsClosed = false;
