@@ -1,6 +1,7 @@
 // The window's parts below the commands: the log list, command 1001, the
 // exit pause, the pump that carries the other threads' work onto the
 // window's thread, and the message boxes.
+#include "app/AppIcon.h"
 #include "app/Resource.h"
 #include "app/WindowMessageBox.h"
 #include "app/WindowPump.h"
@@ -143,6 +144,17 @@ TEST(WindowPump, ClosingReleasesAWaitingCallerWithoutRunningIt)
     EXPECT_FALSE(pump.Call([] {})) << "closed for good";
     pump.Pump();
     EXPECT_FALSE(bRan.load()) << "a withdrawn call never runs later";
+}
+
+TEST(AppIcon, DrawnAtEverySizeTheDesktopAsksFor)
+{
+    for (const int nSize : APP_ICON_SIZES) {
+        const QImage image = DrawAppIcon(nSize);
+        EXPECT_EQ(image.size(), QSize(nSize, nSize));
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << nSize << ": the rounded corner stays clear";
+        EXPECT_EQ(qAlpha(image.pixel(nSize / 2, nSize / 4)), 255) << nSize << ": the picture fills the middle";
+    }
+    EXPECT_EQ(AppIcon().availableSizes().size(), static_cast<qsizetype>(std::size(APP_ICON_SIZES)));
 }
 
 struct BOX_CASE {
