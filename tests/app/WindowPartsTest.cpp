@@ -82,6 +82,39 @@ TEST_F(WindowPartsTest, ExitWithTheSupervisorEndedLeavesTheStateAndStillPauses)
     EXPECT_FALSE(m_dlg->isVisible());
 }
 
+TEST(WindowWhileModal, TheSupervisorIsServedWhileTheFileDialogIsOpen)
+{
+    CTempDir dir;
+    auto dlg = MakeIdleWindow(dir.Path("plr_bl.sav"));
+    dlg->OnInitDialog();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_EQ(dlg->m_listLog.GetCount(), 0);
+
+    // With no adapter the supervisor logs its search every cycle, waiting
+    // each time for the window's thread: only the dialog's own loop can
+    // serve it now.
+    bool bServedWhileOpen = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    timer.setInterval(5);
+    // Looks in on each tick of the dialog's own loop, waiting for nothing itself.
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        bServedWhileOpen = dlg->m_listLog.GetCount() > 0;
+        if (bServedWhileOpen || clock.elapsed() > 5000) {
+            timer.stop();
+            dialog->reject();
+        }
+    });
+    timer.start();
+    ClickButton(*dlg, IDC_OPEN_HOST_FILE);
+    EXPECT_TRUE(bServedWhileOpen);
+    EXPECT_TRUE(dlg->m_bSupervisorRunning.load());
+}
+
 TEST(WindowPump, NotificationsArriveInOrderOnTheWindowThread)
 {
     QObject owner;
