@@ -193,6 +193,18 @@ TEST_F(WindowLayoutTest, ControlsStartAsTheOperatorExpects)
     EXPECT_TRUE(m_dlg->m_bSupervisorRunning.load());
 }
 
+TEST_F(WindowLayoutTest, NoFrameCoversAControl)
+{
+    // What the operator's click lands on: the group boxes are drawn around
+    // the controls, never over them.
+    for (const int nId : {1, 1000, 1003, 1004, 1005, 1006, 1007, 1010, 1011, 1012, 1013}) {
+        QWidget* widget = m_dlg->GetDlgItem(nId);
+        QWidget* hit = m_dlg->childAt(widget->geometry().center());
+        while (hit && hit->parentWidget() != m_dlg.get()) hit = hit->parentWidget();
+        EXPECT_EQ(hit, widget) << nId;
+    }
+}
+
 TEST_F(WindowLayoutTest, PathBoxesCannotBeTypedInto)
 {
     m_dlg->show();
