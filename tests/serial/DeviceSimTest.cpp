@@ -265,6 +265,7 @@ TEST_F(DeviceSimTest, NeverTrustsTheTool)
     EXPECT_EQ(m_line->Read(1), std::vector<BYTE>{SIM_REPLY_ACK});
     EXPECT_EQ(Ask({SIM_CMD_PROBE}, 1), std::vector<BYTE>{SIM_REPLY_READY});
 
+    ASSERT_TRUE(m_sim->WaitForFrames(5, WAIT_MS));  // a frame is recorded just after its answer
     const std::vector<SIM_FRAME> frames = m_sim->Frames();
     ASSERT_EQ(frames.size(), 5u);
     EXPECT_EQ(frames[0].opcode, 0);
