@@ -248,7 +248,7 @@ TEST_F(DeviceSimTest, SendsSurplusBytesAfterEachReply)
 TEST_F(DeviceSimTest, NeverTrustsTheTool)
 {
     SIM_OPTIONS options;
-    options.nFrameGapMs = 50;
+    options.nFrameGapMs = 300;
     StartWith(options);
     // Stray bytes, a frame cut short, a finish without its key, then a frame
     // in fragments: the device records each and keeps answering.

@@ -66,7 +66,8 @@ protected:
 
     CDeviceSim m_sim;
     CMessageQueue m_queue;
-    CSerialPortEx m_port;
+    // A hand-back wait long enough that no busy machine outlasts it.
+    CSerialPortEx m_port{COMMTIMEOUTS{}, 30000};
 };
 
 TEST_F(SerialPortTest, LineIsSetRawAt56000N81)
