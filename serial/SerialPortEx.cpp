@@ -73,6 +73,10 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
         m_hSendEvent.ResetEvent();
         m_hQuitEvent.ResetEvent();
     }
+    {
+        std::lock_guard lock(m_csSend);
+        m_bRequestPending = false;
+    }
     m_hOwner = pOwner;
     m_dwEventMask = dwEventMask;
 
@@ -169,10 +173,16 @@ void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
     if (m_hPort < 0) return;
     const int len = std::clamp(nLen, 0, SERIAL_BUFFER_SIZE);
     {
-        std::lock_guard lock(m_csSend);
+        std::unique_lock lock(m_csSend);
+        // A request the reader has not taken yet is never replaced: it would
+        // be lost without a trace, and its sender would wait for a reply
+        // that cannot come. A stalled reader costs one bounded wait.
+        m_cvRequestTaken.wait_for(lock, std::chrono::milliseconds(m_dwHandBackMs),
+                                  [this] { return !m_bRequestPending || !m_bReaderRunning; });
         std::memset(m_txBuf, 0, sizeof m_txBuf);
         if (len > 0) std::memcpy(m_txBuf, pData, static_cast<size_t>(len));
         m_nSendLen = len;
+        m_bRequestPending = true;
     }
     m_hSendEvent.SetEvent();
 }
@@ -237,7 +247,13 @@ UINT CSerialPortEx::RunReader()
         PostToOwner(WM_SERIAL_CLOSED, 0, SERIAL_CLOSED_LPARAM);
         break;
     }
-    m_bReaderRunning = FALSE;
+    {
+        // A request nobody will write is dropped; its sender must not wait for it.
+        std::lock_guard lock(m_csSend);
+        m_bReaderRunning = FALSE;
+        m_bRequestPending = false;
+    }
+    m_cvRequestTaken.notify_all();
     return SERIAL_READER_EXIT_CODE;
 }
 
@@ -352,7 +368,9 @@ BOOL CSerialPortEx::WriteRequest()
         std::lock_guard lock(m_csSend);
         len = m_nSendLen;
         std::memcpy(m_abWriteBuf, m_txBuf, static_cast<size_t>(len));
+        m_bRequestPending = false;
     }
+    m_cvRequestTaken.notify_all();
     std::lock_guard lock(m_csPort);
     // A late reply to an earlier request is stale now. Output is left alone:
     // write() returns once the kernel holds the bytes, long before a 56000

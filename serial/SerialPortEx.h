@@ -11,8 +11,10 @@
 //    supervisor), one at a time.
 //  - SendRequest: any thread; it takes m_csSend, never the port lock, so it
 //    never waits for a read in progress. There is one request slot: a
-//    request handed over before the reader has taken the last one replaces
-//    it, so owners send in reaction to a reply (or one probe per cycle).
+//    request handed over before the reader has taken the last one waits
+//    (at most SERIAL_HAND_BACK_MS) until the reader has taken it, so two
+//    senders (the supervisor's probe and a job start on the front end)
+//    never overwrite each other's request.
 //  - StopReader: any thread but the reader; it returns when the reader has
 //    ended. Two threads may stop the reader at once.
 //  - ReaderThreadProc, ReadReply, WriteRequest: the reader thread only.
@@ -24,6 +26,7 @@
 #include "platform/Thread.h"
 #include "serial/SerialLink.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -125,6 +128,8 @@ private:
     // Guards m_txBuf and m_nSendLen against a sender on another thread; the
     // reader copies the request out under it and writes from its own copy.
     std::mutex m_csSend;
+    std::condition_variable m_cvRequestTaken;
+    bool m_bRequestPending = false;
     BYTE m_abWriteBuf[SERIAL_BUFFER_SIZE] = {};
     // Each reply is read here first, then handed over to m_rxBuf.
     BYTE m_abReadBuf[SERIAL_BUFFER_SIZE] = {};
