@@ -1,6 +1,6 @@
 // The remote job: the remote data image goes out from word 0 in frames of
-// 512 words, one answer per frame, no resend, until a frame has carried the
-// slot just past the last word.
+// 512 words, one answer per frame, no resend, until the device has accepted
+// the frame that carried the slot just past the last word.
 #include "engine/EngineTexts.h"
 #include "engine/UpgradeEngine.h"
 
@@ -77,21 +77,25 @@ void CUpgradeEngine::RemoteBlockAnswered(int n)
     if (n != 1 || m_serialPort.m_rxBuf[0] != REPLY_ACK) return FailJob(TEXT_READ_FAILED_RETRY);
     if (!IsRemoteCountValid()) return FailJob(TEXT_REMOTE_FILE_ERROR);
     const DWORD nWords = static_cast<DWORD>(m_fileManage.m_nRemoteWords);
+    // Success only once the device has accepted the frame that holds the
+    // last word: a refused last frame is a failed job, and its late answer
+    // must not meet the next job's identification.
+    if (m_nWritePos > nWords) return RemoteSucceeded();
     SetProgress(static_cast<int>(m_nWritePos * 100 / nWords));
     if (!m_serialPort.m_bReaderRunning) return;
     Sleep(static_cast<DWORD>(m_timing.nRemoteFramePauseMs));
     SendRemoteFrame();
     OnEngineEvent(ENGINE_BLOCK_SENT, JOB_REMOTE);
-    if (m_nWritePos > nWords) {
-        // The last frame's answer is not awaited: it meets STATE_JOB_DONE or
-        // the next job's purge.
-        m_bUpgradeRemote = FALSE;
-        m_nWritePos = 0;
-        m_nState = STATE_JOB_DONE;
-        AddLogLine(TEXT_REMOTE_SUCCEEDED);
-        SetProgress(100);
-        OnEngineEvent(ENGINE_JOB_SUCCEEDED, JOB_REMOTE);
-    }
+}
+
+void CUpgradeEngine::RemoteSucceeded()
+{
+    m_bUpgradeRemote = FALSE;
+    m_nWritePos = 0;
+    m_nState = STATE_JOB_DONE;
+    AddLogLine(TEXT_REMOTE_SUCCEEDED);
+    SetProgress(100);
+    OnEngineEvent(ENGINE_JOB_SUCCEEDED, JOB_REMOTE);
 }
 
 // Builds the frame at word m_nWritePos: opcode, 3-byte byte address (twice

@@ -149,6 +149,7 @@ private:
     void RemoteIdentified(int n);
     void RemoteReadChecked(int n);
     void RemoteBlockAnswered(int n);
+    void RemoteSucceeded();
     BOOL IsRemoteCountValid() const;
 
     std::unique_ptr<CSerialLink> m_ownedPort;

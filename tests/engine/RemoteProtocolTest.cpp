@@ -64,7 +64,7 @@ TEST_F(RemoteJob, ShortFramesLeaveTheChecksumOff)
     EXPECT_EQ(e.Link().LastRequest().size(), 1028u);
 }
 
-TEST_F(RemoteJob, WholeImageThenSuccessWithoutWaitingForTheLastAnswer)
+TEST_F(RemoteJob, WholeImageThenSuccessAtTheLastFramesAnswer)
 {
     StartWriting();
     for (int answer = 1; answer <= 22; ++answer) {
@@ -79,15 +79,30 @@ TEST_F(RemoteJob, WholeImageThenSuccessWithoutWaitingForTheLastAnswer)
         const DWORD slot = 11264 + k;
         EXPECT_EQ(frames.back()[4 + 2 * k] | frames.back()[5 + 2 * k] << 8, static_cast<int>(slot * 31u & 0xFFFFu));
     }
-    EXPECT_EQ(e.m_progress[e.m_progress.size() - 2], 97);
+    EXPECT_EQ(e.m_progress.back(), 97);
+    // Sent is not written: the job waits for the device to accept it.
+    EXPECT_EQ(e.m_nState, STATE_WRITE);
+    EXPECT_TRUE(e.m_bUpgradeRemote);
+    EXPECT_EQ(e.CountLines(TEXT_REMOTE_SUCCEEDED), 0);
+
+    e.Reply({REPLY_ACK});
     EXPECT_EQ(e.m_progress.back(), 100);
     EXPECT_EQ(e.m_history.back(), TEXT_REMOTE_SUCCEEDED);
     EXPECT_EQ(e.m_nState, STATE_JOB_DONE);
     EXPECT_FALSE(e.m_bUpgradeRemote);
     EXPECT_EQ(e.CountEvents(ENGINE_BLOCK_SENT), 23);
+    EXPECT_EQ(Frames().size(), 23u);
+}
 
-    // The late answer to the last frame meets STATE_JOB_DONE and is ignored.
-    e.Reply({REPLY_ACK});
+TEST_F(RemoteJob, RefusedLastFrameIsAFailureNotASuccess)
+{
+    StartWriting();
+    for (int answer = 1; answer <= 22; ++answer) e.Reply({REPLY_ACK});
+    e.Reply({REPLY_NAK});
+    EXPECT_EQ(e.CountLines(TEXT_REMOTE_SUCCEEDED), 0);
+    EXPECT_EQ(e.m_history.back(), TEXT_READ_FAILED_RETRY);
+    EXPECT_EQ(e.m_nState, STATE_PROBE);
+    EXPECT_FALSE(e.m_bUpgradeRemote);
     EXPECT_EQ(Frames().size(), 23u);
 }
 
