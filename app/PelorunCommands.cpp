@@ -21,6 +21,14 @@ BOOL CPelorunDlg::IsJobRunning() const
     return nState != STATE_FIND_PORT && nState != STATE_PROBE;
 }
 
+BOOL CPelorunDlg::IsImageInUse() const
+{
+    if (IsJobRunning()) return TRUE;
+    // An accepted start begins at the device's next ready answer, from the
+    // image as it stands then: a load now could leave it half-written.
+    return m_bStartRequest && (m_bUpgradeRemote || m_bUpgradeHost);
+}
+
 void CPelorunDlg::OnBnClickedOpenRemoteFile()
 {
     OpenFileCommand(s_remoteFileCommand);
@@ -34,14 +42,14 @@ void CPelorunDlg::OnBnClickedOpenHostFile()
 void CPelorunDlg::OpenFileCommand(const FILE_COMMAND& command)
 {
     // A load refills the image in place: never while a job may be sending it.
-    if (IsJobRunning()) {
+    if (IsImageInUse()) {
         AddLogLine(TEXT_UPGRADE_BUSY);
         return;
     }
     CFileDialog dialog(TRUE, CString(), CString(), 0, command.pszFilter, this);
     if (dialog.DoModal() != IDOK) return;
-    // A requested job may have begun while the dialog was open.
-    if (IsJobRunning()) {
+    // A job may have been asked for or begun while the dialog was open.
+    if (IsImageInUse()) {
         AddLogLine(TEXT_UPGRADE_BUSY);
         return;
     }

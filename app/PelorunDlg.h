@@ -91,6 +91,7 @@ private:
     void DoDataExchange();
     void OpenFileCommand(const FILE_COMMAND& command);
     BOOL IsJobRunning() const;
+    BOOL IsImageInUse() const;
     void RestoreFile(const CString& path, const FILE_COMMAND& command);
 
     QHash<int, QWidget*> m_controls;

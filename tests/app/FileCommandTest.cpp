@@ -107,31 +107,47 @@ TEST_P(FileCommandTest, ABadSecondFileReplacesTheFirstAndIsReportedTwice)
     EXPECT_EQ(LogLines(*m_dlg), std::vector<std::string>{GetParam().pszFailed});
 }
 
-TEST_P(FileCommandTest, RefusedWhileAJobRuns)
+// A job in flight, or one accepted and waiting for the device's next ready
+// answer: either would send an image the load is rewriting.
+struct BUSY_CASE {
+    BYTE nState;
+    BOOL bStartRequest;
+};
+constexpr BUSY_CASE kBusyCases[] = {{STATE_WRITE, FALSE}, {STATE_PROBE, TRUE}};
+
+TEST_P(FileCommandTest, RefusedWhileAJobRunsOrWaitsToStart)
 {
-    AnswerNextFileDialog(m_good);
-    ClickButton(*m_dlg, GetParam().nButton);
-    m_dlg->ClearLog();
-    m_dlg->m_nState = STATE_WRITE;
+    for (const BUSY_CASE& busy : kBusyCases) {
+        SCOPED_TRACE(static_cast<int>(busy.nState));
+        AnswerNextFileDialog(m_good);
+        ClickButton(*m_dlg, GetParam().nButton);
+        m_dlg->ClearLog();
+        m_dlg->m_nState = busy.nState;
+        m_dlg->m_bStartRequest = busy.bStartRequest;
+        m_dlg->m_bUpgradeHost = TRUE;
 
-    // Any dialog that opened would be the fault; close it and remember.
-    bool bDialogOpened = false;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            bDialogOpened = true;
-            dialog->reject();
-        }
-    });
-    watch.start();
-    ClickButton(*m_dlg, GetParam().nButton);
-    watch.stop();
+        // Any dialog that opened would be the fault; close it and remember.
+        bool bDialogOpened = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                bDialogOpened = true;
+                dialog->reject();
+            }
+        });
+        watch.start();
+        ClickButton(*m_dlg, GetParam().nButton);
+        watch.stop();
 
-    EXPECT_FALSE(bDialogOpened);
-    EXPECT_EQ(LogLines(*m_dlg), std::vector<std::string>{TEXT_UPGRADE_BUSY});
-    EXPECT_EQ(Box().ToUtf8(), m_good);
-    EXPECT_TRUE(Ready());
+        EXPECT_FALSE(bDialogOpened);
+        EXPECT_EQ(LogLines(*m_dlg), std::vector<std::string>{TEXT_UPGRADE_BUSY});
+        EXPECT_EQ(Box().ToUtf8(), m_good);
+        EXPECT_TRUE(Ready());
+        m_dlg->m_nState = STATE_FIND_PORT;
+        m_dlg->m_bStartRequest = FALSE;
+        m_dlg->m_bUpgradeHost = FALSE;
+    }
 }
 
 TEST_P(FileCommandTest, AJobThatBeganWhileTheDialogWasOpenIsNotDisturbed)
