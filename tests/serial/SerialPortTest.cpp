@@ -198,6 +198,34 @@ TEST_F(SerialPortTest, ARequestEndsAReadWaitingForALateReplysMissingBytes)
     EXPECT_EQ(m_port.m_rxBuf[1], 0x04);
 }
 
+TEST_F(SerialPortTest, ARequestNotYetTakenIsNeverReplaced)
+{
+    OpenAndStart();
+    m_port.m_nExpectedLen = 1;
+    // Stall the reader inside its write: it takes the first request, then
+    // waits for the port lock, so the second one stays in the slot.
+    CEvent locked, release;
+    std::thread holder([&] {
+        m_port.m_csPort.Lock();
+        locked.SetEvent();
+        release.Wait(WAIT_MS);
+        m_port.m_csPort.Unlock();
+    });
+    ASSERT_EQ(locked.Wait(WAIT_MS), WAIT_OBJECT_0);
+    m_port.SendRequest(PROBE, 1);
+    ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));  // taken
+    m_port.SendRequest(PROBE, 1);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        release.SetEvent();
+    });
+    m_port.SendRequest(PROBE, 1);  // must wait for the second, not replace it
+    releaser.join();
+    holder.join();
+    EXPECT_TRUE(m_sim.WaitForProbes(3, WAIT_MS));
+    EXPECT_EQ(m_sim.Counters().nProbes, 3);
+}
+
 TEST(SerialPortTimeouts, ShortReplyComesWithItsCountAfterTheInterByteTimeout)
 {
     constexpr DWORD INTERVAL_MS = 150;
