@@ -1,7 +1,7 @@
 #include "tools/flash/CheckCommand.h"
 
 #include "files/FileManage.h"
-#include "platform/MessageBox.h"
+#include "tools/flash/MessageBoxToStream.h"
 
 #include <cstdio>
 #include <ostream>
@@ -11,27 +11,6 @@ namespace {
 
 constexpr int CHECK_ALL_LOADED = 0;
 constexpr int CHECK_SOME_REFUSED = 2;
-
-// Message boxes of the loaders become lines on standard error for the
-// duration of the command; the previous sink comes back afterwards.
-class CMessageBoxToStream {
-public:
-    explicit CMessageBoxToStream(std::ostream& err)
-        : m_previous(SetMessageBoxSink([&err](const CString& text, UINT) {
-              std::string line = text.ToUtf8();
-              while (!line.empty() && line.back() == '\n') line.pop_back();
-              err << "  message: " << line << '\n';
-              return IDOK;
-          }))
-    {
-    }
-    ~CMessageBoxToStream() { SetMessageBoxSink(std::move(m_previous)); }
-    CMessageBoxToStream(const CMessageBoxToStream&) = delete;
-    CMessageBoxToStream& operator=(const CMessageBoxToStream&) = delete;
-
-private:
-    MessageBoxSink m_previous;
-};
 
 std::string Hex(unsigned value, int digits)
 {
@@ -156,7 +135,7 @@ bool CheckOneFile(CFileManage& loader, const std::string& path, std::ostream& ou
 
 int RunCheckCommand(const std::vector<std::string>& files, std::ostream& out, std::ostream& err)
 {
-    CMessageBoxToStream messages(err);
+    CMessageBoxToStream messages(err, "  message: ");
     CFileManage loader;
     bool bAllLoaded = true;
     for (const auto& path : files) bAllLoaded = CheckOneFile(loader, path, out, err) && bAllLoaded;

@@ -1,6 +1,6 @@
 #include "tools/flash/FlashCommand.h"
 
-#include "platform/MessageBox.h"
+#include "tools/flash/MessageBoxToStream.h"
 #include "serial/PortList.h"
 #include "serial/SerialPortEx.h"
 #include "tools/flash/FlashSession.h"
@@ -10,26 +10,6 @@
 #include <ostream>
 
 namespace {
-
-// The loaders' message boxes become lines on standard error.
-class CMessageBoxToStream {
-public:
-    explicit CMessageBoxToStream(std::ostream& err)
-        : m_previous(SetMessageBoxSink([&err](const CString& text, UINT) {
-              std::string line = text.ToUtf8();
-              while (!line.empty() && line.back() == '\n') line.pop_back();
-              err << line << '\n';
-              return IDOK;
-          }))
-    {
-    }
-    ~CMessageBoxToStream() { SetMessageBoxSink(std::move(m_previous)); }
-    CMessageBoxToStream(const CMessageBoxToStream&) = delete;
-    CMessageBoxToStream& operator=(const CMessageBoxToStream&) = delete;
-
-private:
-    MessageBoxSink m_previous;
-};
 
 SIM_OPTIONS SimOptions(const FLASH_SIM_OPTIONS& knobs)
 {
@@ -71,7 +51,7 @@ int Finish(const FLASH_OPTIONS& options, const FLASH_REPORT& report, std::ostrea
 
 int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostream& err, bool bBar)
 {
-    CMessageBoxToStream messages(err);
+    CMessageBoxToStream messages(err, "");
     std::ostream& logOut = options.bJson ? err : out;
     CFlashOutput output(logOut, err, options.bQuiet, bBar);
     FLASH_REPORT report;
