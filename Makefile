@@ -1,5 +1,6 @@
 # The project's front door. `make demo` and `make test` do all the set-up.
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 BUILD := build/default
 
 .PHONY: all deps configure build test demo bench check-tsan check-asan fuzz install clean
