@@ -178,7 +178,7 @@ BOOL CPelorunDlg::OnCommand(int nId)
 void CPelorunDlg::OnBnClickedExit()
 {
     // A supervisor that has already ended leaves the state as it stands.
-    if (m_bSupervisorRunning) RequestExit();
+    RequestExit();
     Sleep(static_cast<DWORD>(m_nExitPauseMs));
     accept();
 }

@@ -34,11 +34,11 @@ void CUpgradeEngine::StartSupervisor()
 
 void CUpgradeEngine::RequestExit()
 {
+    // A supervisor that has ended leaves the state as it stands.
+    if (!m_bSupervisorRunning) return;
     m_nState = STATE_EXIT;
-    if (m_bSupervisorRunning) {
-        m_bStopForGood = true;
-        m_hStopEvent.SetEvent();
-    }
+    m_bStopForGood = true;
+    m_hStopEvent.SetEvent();
 }
 
 void CUpgradeEngine::EndSupervisor()

@@ -59,7 +59,8 @@ public:
 
     // Resets the upgrade state, creates the stop event, starts the supervisor.
     void StartSupervisor();
-    // The exit command: STATE_EXIT and the stop event, when the supervisor runs.
+    // The exit command: STATE_EXIT and the stop event, only while the
+    // supervisor runs; otherwise it changes nothing.
     void RequestExit();
     // Ends the supervisor and the reader on every way out, without deadlock:
     // a supervisor waiting on the front end is released first (through

@@ -339,3 +339,12 @@ TEST(Dispatch, ReadyAnswersWithoutAJobOnlyMarkTheConnection)
 }
 
 } // namespace
+
+TEST(SupervisorEnd, ExitWithoutARunningSupervisorChangesNothing)
+{
+    CTestEngine e;
+    e.m_nState = STATE_PROBE;
+    e.RequestExit();
+    EXPECT_EQ(e.m_nState, STATE_PROBE);
+    EXPECT_FALSE(e.m_hStopEvent.IsSet());
+}
