@@ -11,11 +11,8 @@
 #include "platform/Sync.h"
 #include "platform/Types.h"
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 class QObject;
 class QSocketNotifier;
@@ -49,23 +46,14 @@ public:
     void Pump();
 
 private:
-    struct PENDING_CALL {
-        const std::function<void()>* fn;
-        bool taken;
-        bool done;
-    };
-
     bool OnOwnerThread() const;
-    bool RunOneCall();
 
     QObject* m_pOwner;
     DISPATCH m_dispatch;
-    CMessageQueue m_messages;
     CEvent m_wake;
+    // Two queues, so that calls and notifications close separately: the
+    // supervisor is released before the window ends, notifications after.
+    CMessageQueue m_messages;
+    CMessageQueue m_calls;
     std::unique_ptr<QSocketNotifier> m_notifier;
-
-    mutable std::mutex m_callLock;
-    std::condition_variable m_callDone;
-    std::vector<PENDING_CALL*> m_calls;
-    bool m_callsClosed = false;
 };

@@ -23,6 +23,7 @@ void CMessageQueue::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ++m_count;
     }
     m_wake.notify_one();
+    if (m_pWake) m_pWake->SetEvent();
 }
 
 BOOL CMessageQueue::SendCall(const std::function<void()>& fn)
@@ -32,6 +33,7 @@ BOOL CMessageQueue::SendCall(const std::function<void()>& fn)
     PendingCall call{&fn, false, false};
     m_calls.push_back(&call);
     m_wake.notify_one();
+    if (m_pWake) m_pWake->SetEvent();
     // A call the pump has taken is waited for even after Close: it uses fn.
     m_callDone.wait(lock, [&] { return call.done || (m_closed && !call.taken); });
     if (!call.done) {
@@ -44,7 +46,8 @@ BOOL CMessageQueue::SendCall(const std::function<void()>& fn)
 
 bool CMessageQueue::RunOneCallLocked(std::unique_lock<std::mutex>& lock)
 {
-    if (m_calls.empty()) return false;
+    // Once closed, nothing runs: the callers are being released instead.
+    if (m_calls.empty() || m_closed) return false;
     PendingCall* call = m_calls.front();
     m_calls.erase(m_calls.begin());
     call->taken = true;
@@ -82,6 +85,12 @@ BOOL CMessageQueue::GetMessage(MSG& msg, int timeoutMs)
             return FALSE;
         }
     }
+}
+
+int CMessageQueue::WaitingCalls() const
+{
+    std::lock_guard lock(m_lock);
+    return static_cast<int>(m_calls.size());
 }
 
 void CMessageQueue::Close()
