@@ -49,3 +49,19 @@ TEST(MessageQueue, CloseReleasesAWaitingCaller)
     EXPECT_EQ(result, FALSE);
     EXPECT_FALSE(queue.SendCall([] {}));
 }
+
+TEST(MessageQueue, WakeEventTellsAnotherLoopOfMessagesAndCalls)
+{
+    CMessageQueue queue;
+    CEvent wake;
+    queue.SetWakeEvent(&wake);
+    queue.PostMessage(7, 0, 0);
+    EXPECT_TRUE(wake.IsSet());
+    wake.ResetEvent();
+    std::thread caller([&] { EXPECT_TRUE(queue.SendCall([] {})); });
+    ASSERT_EQ(wake.Wait(5000), WAIT_OBJECT_0);
+    while (queue.WaitingCalls() == 0) std::this_thread::yield();
+    queue.RunPendingCalls();
+    caller.join();
+    EXPECT_EQ(queue.WaitingCalls(), 0);
+}
