@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 CFile::~CFile()
@@ -18,13 +19,24 @@ BOOL CFile::Open(const CString& path, UINT flags)
     const bool create = (flags & modeCreate) != 0;
     const int access = create || (flags & modeReadWrite) ? O_RDWR : O_RDONLY;
     const int extra = create ? (O_CREAT | O_TRUNC) : 0;
+    // Non-blocking for the open only: a named pipe would otherwise hold the
+    // caller until a writer comes.
     do {
-        m_fd = ::open(utf8.c_str(), access | extra | O_CLOEXEC | O_NOCTTY, 0644);
+        m_fd = ::open(utf8.c_str(), access | extra | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) {
         m_lastError = errno;
         return FALSE;
     }
+    // Only a regular file is a file here: a folder, pipe or device named like
+    // one cannot be opened as such.
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_lastError = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        Close();
+        return FALSE;
+    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     m_lastError = 0;
     m_bufferPos = m_bufferLen = 0;
     return TRUE;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <filesystem>
 #include <vector>
 
@@ -69,4 +70,24 @@ TEST(CFile, LargeReadsMixWithSmallOnes)
     ASSERT_EQ(file.Read(back.data() + 100005, 300000), data.size() - 100005);
     EXPECT_EQ(back, data);
     std::filesystem::remove(path);
+}
+
+TEST(CFile, OnlyARegularFileOpens)
+{
+    // A pipe would block the open until a writer came; a folder is no file.
+    const auto dir = TempPath("folder.dat");
+    const auto pipe = TempPath("pipe.dat");
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(pipe);
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& path : {dir, pipe}) {
+        CFile file;
+        EXPECT_FALSE(file.Open(CString(path.string()), CFile::modeRead)) << path;
+        EXPECT_FALSE(file.IsOpen());
+    }
+    CFile file;
+    EXPECT_FALSE(file.Open(CString(dir.string()), CFile::modeCreate | CFile::modeReadWrite));
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(pipe);
 }
