@@ -20,11 +20,11 @@ int DialogUnitsToPixelsY(int units, const DIALOG_BASE_UNITS& base)
     return (units * base.cy + 4) / 8;
 }
 
+// A template's position and size are converted each on its own, as dialogs
+// are built from templates; mapping the edges instead puts some controls a
+// pixel wider or taller than the original.
 QRect MapDialogRect(int x, int y, int cx, int cy, const DIALOG_BASE_UNITS& base)
 {
-    const int left = DialogUnitsToPixelsX(x, base);
-    const int top = DialogUnitsToPixelsY(y, base);
-    const int right = DialogUnitsToPixelsX(x + cx, base);
-    const int bottom = DialogUnitsToPixelsY(y + cy, base);
-    return QRect(left, top, right - left, bottom - top);
+    return QRect(DialogUnitsToPixelsX(x, base), DialogUnitsToPixelsY(y, base), DialogUnitsToPixelsX(cx, base),
+                 DialogUnitsToPixelsY(cy, base));
 }

@@ -69,7 +69,7 @@ const QWidget* FindStatic(const CPelorunDlg& dlg, const EXPECTED_CONTROL& expect
 
 // Horizontal unit: a quarter of the average width of the 52 Latin letters
 // (rounded to a whole pixel); vertical unit: an eighth of the line height.
-// A rectangle is mapped edge by edge.
+// Position and size are mapped each on its own.
 QRect ExpectedPixels(const QFont& font, int x, int y, int cx, int cy)
 {
     const QFontMetrics metrics(font);
@@ -78,7 +78,7 @@ QRect ExpectedPixels(const QFont& font, int x, int y, int cx, int cy)
     const int height = metrics.height();
     auto px = [&](int units) { return static_cast<int>(std::lround(units * avgWidth / 4.0)); };
     auto py = [&](int units) { return static_cast<int>(std::lround(units * height / 8.0)); };
-    return QRect(QPoint(px(x), py(y)), QPoint(px(x + cx) - 1, py(y + cy) - 1));
+    return QRect(px(x), py(y), px(cx), py(cy));
 }
 
 class WindowLayoutTest : public ::testing::Test {
