@@ -94,7 +94,10 @@ QLineEdit* CEdit::Edit() const
 
 void CEdit::SetWindowText(const CString& text)
 {
-    if (Edit()) Edit()->setText(ToQString(text));
+    if (!Edit()) return;
+    Edit()->setText(ToQString(text));
+    // Show a long path from its start, as a box without auto-scroll does.
+    Edit()->setCursorPosition(0);
 }
 
 CString CEdit::GetWindowText() const

@@ -7,6 +7,7 @@
 #include "serial/SerialPortEx.h"
 #include "tools/sim/DeviceSim.h"
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -28,7 +29,13 @@ BOOL CPelorunApp::InitInstance()
     std::function<CString()> portFinder = [] { return FindAdapterPort(); };
     if (m_options.bSimulate) {
         pSimulator = std::make_unique<CDeviceSim>();
-        if (pSimulator->Start()) portFinder = FixedPortFinder(pSimulator->PortPath());
+        if (!pSimulator->Start()) {
+            // Falling back to real hardware here would surprise whoever asked.
+            std::fputs("pelorun: the simulated device could not be started (no pseudo-terminal?)\n", stderr);
+            m_nExitStatus = 1;
+            return FALSE;
+        }
+        portFinder = FixedPortFinder(pSimulator->PortPath());
     } else if (!m_options.strPortPath.empty()) {
         portFinder = FixedPortFinder(m_options.strPortPath);
     }

@@ -22,4 +22,6 @@ public:
     BOOL InitInstance();
 
     APP_OPTIONS m_options;
+    // The program's exit status: not 0 when the window could not be run.
+    int m_nExitStatus = 0;
 };

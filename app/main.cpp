@@ -55,5 +55,5 @@ int main(int argc, char** argv)
     if (!ParseOptions(cli, argc, argv, &status)) return status;
 
     theApp.InitInstance();
-    return 0;
+    return theApp.m_nExitStatus;
 }
