@@ -10,7 +10,7 @@ BOOL CFileManage::LoadHostFile(const CString& strPath)
     if (GetFileExt(strPath).CompareNoCase("JV") != 0) return Refuse("the file name does not end in .JV");
     CFile file;
     if (!file.Open(strPath, CFile::modeRead | CFile::typeBinary))
-        return Refuse(std::string("the file cannot be opened: ") + std::strerror(file.LastError()));
+        return Refuse("the file cannot be opened: " + file.LastErrorText());
     const BOOL bParsed = ParseHexFile(file, &m_lastFailure);
     file.Close();
     if (!bParsed) return FALSE;

@@ -49,7 +49,7 @@ BOOL CFileManage::LoadRemoteFile(const CString& strPath)
     if (GetFileExt(strPath).CompareNoCase("DAT") != 0) return Refuse("the file name does not end in .dat");
     CFile file;
     if (!file.Open(strPath, CFile::modeRead | CFile::typeBinary))
-        return Refuse(std::string("the file cannot be opened: ") + std::strerror(file.LastError()));
+        return Refuse("the file cannot be opened: " + file.LastErrorText());
 
     m_arrFile.RemoveAll();
     m_arrRemote.RemoveAll();

@@ -15,6 +15,7 @@ CFile::~CFile()
 BOOL CFile::Open(const CString& path, UINT flags)
 {
     Close();
+    m_bNotRegular = false;
     const std::string utf8 = path.ToUtf8();
     const bool create = (flags & modeCreate) != 0;
     const int access = create || (flags & modeReadWrite) ? O_RDWR : O_RDONLY;
@@ -33,6 +34,7 @@ BOOL CFile::Open(const CString& path, UINT flags)
     struct stat info {};
     if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         m_lastError = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        m_bNotRegular = !S_ISDIR(info.st_mode);
         Close();
         return FALSE;
     }
@@ -99,6 +101,11 @@ BOOL CFile::Write(const void* buffer, UINT count)
         done += static_cast<UINT>(put);
     }
     return TRUE;
+}
+
+std::string CFile::LastErrorText() const
+{
+    return m_bNotRegular ? "not a regular file" : std::strerror(m_lastError);
 }
 
 void CFile::Close()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CFile {
 public:
@@ -34,6 +35,8 @@ public:
 
     // Why the last Open failed (an errno value), for messages a person can act on.
     int LastError() const { return m_lastError; }
+    // The same as a short English text.
+    std::string LastErrorText() const;
 
 private:
     static constexpr UINT kBufferSize = 64 * 1024;
@@ -43,6 +46,7 @@ private:
 
     int m_fd = -1;
     int m_lastError = 0;
+    bool m_bNotRegular = false;
     std::unique_ptr<BYTE[]> m_buffer;
     UINT m_bufferPos = 0;
     UINT m_bufferLen = 0;
