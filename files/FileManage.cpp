@@ -1,6 +1,5 @@
 #include "files/FileManage.h"
 
-#include <cstring>
 
 BOOL CFileManage::LoadHostFile(const CString& strPath)
 {

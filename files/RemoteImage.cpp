@@ -3,7 +3,6 @@
 
 #include "platform/MessageBox.h"
 
-#include <cstring>
 #include <memory>
 
 namespace {
