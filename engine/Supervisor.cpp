@@ -62,6 +62,7 @@ void CUpgradeEngine::ActOnState(const CString& found, CString& lastTried)
 {
     switch (m_nState) {
     case STATE_FIND_PORT:
+        if (m_bStopForGood) return;  // aborted: nothing searches any more
         ClearLog();
         AddLogLine(TEXT_SEARCHING_PORT);
         if (found.IsEmpty()) return;
@@ -146,8 +147,10 @@ void CUpgradeEngine::BeginJob(int nJob, BOOL bFromReadyAnswer)
 
 void CUpgradeEngine::AbortLink()
 {
+    // Stopped for good before the state says "search": a supervisor waking
+    // in between must not reopen the link it is about to lose.
+    m_bStopForGood = true;
     m_nState = STATE_FIND_PORT;
     m_serialPort.StopReader();
-    m_bStopForGood = true;
     m_hStopEvent.SetEvent();
 }

@@ -190,7 +190,7 @@ TEST_F(Supervisor, HostWrongLengthReadEndsTheSupervisorForTheRestOfTheRun)
     EXPECT_FALSE(e.Link().m_bReaderRunning);
 }
 
-TEST(SupervisorAbort, AbortOutlivesTheStopEventResetOfASuccessfulOpen)
+TEST(SupervisorAbort, AbortInTheMiddleOfACycleOpensNothingMore)
 {
     CEvent entered;
     CEvent release;
@@ -201,11 +201,14 @@ TEST(SupervisorAbort, AbortOutlivesTheStopEventResetOfASuccessfulOpen)
     });
     e.StartSupervisor();
     ASSERT_EQ(entered.Wait(DEADLINE_MS), WAIT_OBJECT_0);
-    e.AbortLink();  // the supervisor is in its cycle and will open the port next
+    e.AbortLink();  // the supervisor is in its cycle and would open the port next
     release.SetEvent();
     ASSERT_TRUE(e.Run([&] { return e.m_pSupervisorThread->IsFinished(); }));
-    EXPECT_EQ(e.Link().Opened().size(), 1u);
-    EXPECT_FALSE(e.m_hStopEvent.IsSet());  // the open did reset it
+    // Nothing searches after an abort: no reopened link, no probing state.
+    EXPECT_TRUE(e.Link().Opened().empty());
+    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
+    EXPECT_FALSE(e.Link().m_bReaderRunning);
+    EXPECT_TRUE(e.m_hStopEvent.IsSet());
 }
 
 TEST_F(Supervisor, ExitDuringAJobEndsTheSupervisor)
