@@ -31,7 +31,7 @@ TEST(FlashOutput, BarIsDrawnOnlyWhenAskedAndClearedAroundLines)
     std::ostringstream log;
     std::ostringstream err;
     CFlashOutput output(log, err, false, true);
-    output.JobStarted("host", 0);
+    output.JobStarted("host");
     output.Progress(50);
     EXPECT_NE(err.str().find("host   [###############---------------]  50%"), std::string::npos) << err.str();
     output.LogLine("主机升级成功.");
@@ -43,13 +43,28 @@ TEST(FlashOutput, BarIsDrawnOnlyWhenAskedAndClearedAroundLines)
     EXPECT_EQ(err.str().size(), nBefore);
 }
 
+TEST(FlashOutput, AJobThatFollowsAnotherStartsFromItsHundred)
+{
+    std::ostringstream log;
+    std::ostringstream err;
+    CFlashOutput output(log, err, false, true);
+    output.Progress(10);
+    output.JobStarted("remote");
+    output.Progress(100);
+    err.str("");
+    output.JobStarted("host");
+    EXPECT_NE(err.str().find("100%"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find(" 0%"), std::string::npos) << err.str();
+}
+
 TEST(FlashOutput, QuietKeepsOnlyTheFailure)
 {
     std::ostringstream log;
     std::ostringstream err;
     CFlashOutput output(log, err, true, true);
     output.LogLine("开始升级遥控器...");
-    output.JobStarted("remote", 10);
+    output.Progress(10);
+    output.JobStarted("remote");
     output.Progress(40);
     output.Failure("读数据失败,请重新升级", "the remote upgrade failed");
     EXPECT_EQ(log.str(), "");

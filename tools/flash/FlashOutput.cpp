@@ -37,11 +37,10 @@ void CFlashOutput::LogCleared()
     m_bClearedSinceLine = true;
 }
 
-void CFlashOutput::JobStarted(const char* pszJob, int nProgress)
+void CFlashOutput::JobStarted(const char* pszJob)
 {
     m_pszJob = pszJob;
-    m_nStartPercent = nProgress;
-    m_nPercent = nProgress;
+    m_nStartPercent = m_nPercent;
     m_jobStart = Clock::now();
     DrawBar();
 }

@@ -16,7 +16,9 @@ public:
     // The log was emptied: the supervisor's search repeats its line every
     // cycle, and a terminal should not scroll with it.
     void LogCleared();
-    void JobStarted(const char* pszJob, int nProgress);
+    // A job began; the bar keeps the position the engine gave it (a job that
+    // follows another starts from the 100 of the one before).
+    void JobStarted(const char* pszJob);
     void Progress(int nPercent);
     // A failure: the engine's line (shown even when quiet) and the advice.
     void Failure(const std::string& engineLine, const std::string& advice);

@@ -183,7 +183,7 @@ void CFlashSession::OnFrontEvent(ENGINE_EVENT event, int nJob)
     case ENGINE_JOB_STARTED:
         m_nRunningJob = nJob == JOB_REMOTE ? FLASH_JOB_REMOTE : FLASH_JOB_HOST;
         m_jobStart[m_nRunningJob] = Clock::now();
-        m_output.JobStarted(job->pszName, nJob == JOB_REMOTE ? 10 : 0);
+        m_output.JobStarted(job->pszName);
         return;
     case ENGINE_BLOCK_SENT:
         if (job) ++job->nBlocksSent;
