@@ -1,6 +1,7 @@
 // pelorun-flash as a script or a factory line runs it: a separate process
 // against its built-in simulated device, judged by exit status and output.
 #include "tests/engine/SampleDir.h"
+#include "tools/sim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -141,3 +143,21 @@ TEST(FlasherOutput, SearchLineIsPrintedOnceWhileNoAdapterIsFound)
 }
 
 } // namespace
+
+TEST(FlasherOutput, ALineLostBeforeTheUpgradeIsSearchedAgainUntilTheWaitRunsOut)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    CDeviceSim sim;
+    ASSERT_TRUE(sim.Start());
+    // The device hangs up at the first probe, before any job began.
+    std::thread hangUp([&] {
+        if (sim.WaitForProbes(1, 10000)) sim.HangUp();
+    });
+    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + sim.PortPath() + " --host {H} --wait 1", dir));
+    hangUp.join();
+    EXPECT_EQ(run.nExit, 1);
+    EXPECT_NE(run.out.find("主机已断开...."), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("within 1 s"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("was lost"), std::string::npos) << run.err;
+}

@@ -111,6 +111,10 @@ void CFlashSession::WatchRunning()
         m_nRepliesSeen = RepliesHandled();
         m_lastReply = Clock::now();
     }
+    if (m_nState == STATE_FIND_PORT && m_nRunningJob < 0) {
+        m_phase = PHASE_CONNECTING;  // lost before a job began: search again
+        return;
+    }
     if (m_nState == STATE_FIND_PORT) {
         // The supervisor lost the adapter: the job cannot resume.
         End("link-lost", FLASH_EXIT_FAILED,
@@ -209,6 +213,14 @@ void CFlashSession::OnFrontEvent(ENGINE_EVENT event, int nJob)
                 " upgrade failed (the line above says why); check the file and the device, then run the upgrade again");
         return;
     case ENGINE_LINK_LOST:
+        // Before any job began nothing was written: the supervisor searches
+        // again, the start is asked for again once the device answers, and
+        // --wait decides when to give up.
+        if (m_phase == PHASE_CONNECTING) return;
+        if (m_phase == PHASE_RUNNING && m_nRunningJob < 0) {
+            m_phase = PHASE_CONNECTING;
+            return;
+        }
         m_report.strFailureLine = m_strLastLine;
         End("link-lost", FLASH_EXIT_FAILED,
             "the line to the device on " + PortText() + " was lost; check the cable, then run the upgrade again");
