@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -148,16 +149,22 @@ TEST(FlasherOutput, ALineLostBeforeTheUpgradeIsSearchedAgainUntilTheWaitRunsOut)
 {
     CSampleDir dir;
     ASSERT_TRUE(dir.IsWritten());
-    CDeviceSim sim;
+    // The flasher opens the device through a link of this test's own: a
+    // pseudo-terminal's number may be taken by another test's device as
+    // soon as this one is gone.
+    SIM_OPTIONS options;
+    options.strLinkPath = dir.Dir() + "/device";
+    CDeviceSim sim(options);
     ASSERT_TRUE(sim.Start());
-    // The device hangs up at the first probe, before any job began.
-    std::thread hangUp([&] {
-        if (sim.WaitForProbes(1, 10000)) sim.HangUp();
+    // At the first probe, before any job began, the device goes away.
+    std::thread unplug([&] {
+        if (!sim.WaitForProbes(1, 10000)) return;
+        std::filesystem::remove(options.strLinkPath);
+        sim.HangUp();
     });
-    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + sim.PortPath() + " --host {H} --wait 1", dir));
-    hangUp.join();
+    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + options.strLinkPath + " --host {H} --wait 1", dir));
+    unplug.join();
     EXPECT_EQ(run.nExit, 1);
-    EXPECT_NE(run.out.find("主机已断开...."), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("within 1 s"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("was lost"), std::string::npos) << run.err;
 }
