@@ -126,21 +126,8 @@ TEST_P(FileCommandTest, RefusedWhileAJobRunsOrWaitsToStart)
         m_dlg->m_bStartRequest = busy.bStartRequest;
         m_dlg->m_bUpgradeHost = TRUE;
 
-        // Any dialog that opened would be the fault; close it and remember.
-        bool bDialogOpened = false;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                bDialogOpened = true;
-                dialog->reject();
-            }
-        });
-        watch.start();
-        ClickButton(*m_dlg, GetParam().nButton);
-        watch.stop();
-
-        EXPECT_FALSE(bDialogOpened);
+        // Any dialog that opened would be the fault.
+        EXPECT_FALSE(ClickOpensADialog(*m_dlg, GetParam().nButton));
         EXPECT_EQ(LogLines(*m_dlg), std::vector<std::string>{TEXT_UPGRADE_BUSY});
         EXPECT_EQ(Box().ToUtf8(), m_good);
         EXPECT_TRUE(Ready());

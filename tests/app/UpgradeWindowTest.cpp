@@ -146,19 +146,7 @@ TEST_P(WayOutTest, DuringAJobEndsEveryThread)
 
     // A file command now would change the image under the job.
     const CString hostBefore = m_dlg->m_editHostFile.GetWindowText();
-    bool bDialogOpened = false;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            bDialogOpened = true;
-            dialog->reject();
-        }
-    });
-    watch.start();
-    ClickButton(*m_dlg, IDC_OPEN_HOST_FILE);
-    watch.stop();
-    EXPECT_FALSE(bDialogOpened);
+    EXPECT_FALSE(ClickOpensADialog(*m_dlg, IDC_OPEN_HOST_FILE));
     EXPECT_EQ(LogLines(*m_dlg).back(), TEXT_UPGRADE_BUSY);
     EXPECT_EQ(m_dlg->m_editHostFile.GetWindowText(), hostBefore);
     EXPECT_TRUE(m_dlg->m_bUpgradeHost.load()) << "the job goes on";

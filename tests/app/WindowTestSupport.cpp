@@ -86,6 +86,23 @@ void ClickButton(CPelorunDlg& dlg, int nId)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+bool ClickOpensADialog(CPelorunDlg& dlg, int nId)
+{
+    bool bDialogOpened = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            bDialogOpened = true;
+            dialog->reject();
+        }
+    });
+    watch.start();
+    ClickButton(dlg, nId);
+    watch.stop();
+    return bDialogOpened;
+}
+
 std::vector<BYTE> ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -65,5 +65,9 @@ void AnswerNextFileDialog(const std::string& path, QStringList* pFilters = nullp
 // Clicks the window's button with this id, as the operator does.
 void ClickButton(CPelorunDlg& dlg, int nId);
 
+// Clicks the button and tells whether any modal dialog opened meanwhile
+// (one that does is closed at once).
+bool ClickOpensADialog(CPelorunDlg& dlg, int nId);
+
 std::vector<BYTE> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<BYTE>& bytes);
