@@ -347,6 +347,10 @@ void CDeviceSim::OnGap()
 void CDeviceSim::HandleRequest()
 {
     PARSER& p = *m_pParser;
+    if (HangsUpAtThisRequest()) {
+        CloseLine();
+        return;
+    }
     SIM_FRAME frame;
     frame.opcode = p.buf[0];
     frame.nLength = p.nLen;
@@ -400,6 +404,7 @@ void CDeviceSim::HandleRequest()
         return;
     }
     RecordFrame(frame);
+    if (frame.opcode == SIM_CMD_FINISH && frame.bChecksumOk && Options().bHangUpAtFinish) CloseLine();
 }
 
 void CDeviceSim::HandleBlockFrame(bool bHost)
@@ -460,6 +465,14 @@ void CDeviceSim::HandleBlockFrame(bool bHost)
         frame.answer = answer;
     }
     RecordFrame(frame);
+}
+
+bool CDeviceSim::HangsUpAtThisRequest()
+{
+    std::lock_guard lock(m_lock);
+    if (m_options.nHangUpAfterFrame == SIM_OFF || m_nBlockFramesSeen != m_options.nHangUpAfterFrame) return false;
+    m_options.nHangUpAfterFrame = SIM_OFF;  // once: a device started again answers
+    return true;
 }
 
 // Gives the time the answer was handed to the line (taken before the write,

@@ -80,6 +80,11 @@ struct SIM_OPTIONS {
     int nSilentFromFrame = SIM_OFF;
     // When block frame k arrives the device hangs up instead of answering.
     int nHangUpAtFrame = SIM_OFF;
+    // The device hangs up when the first request after block frame k
+    // comes, instead of taking it (a line lost between two steps).
+    int nHangUpAfterFrame = SIM_OFF;
+    // The device hangs up as it takes the finish command (it restarts).
+    bool bHangUpAtFinish = false;
     // Surplus bytes on the line: sent after every reply, or, once
     // nGarbageFromFrame is set, after each block answer from block frame k
     // on (counted as above), as a device whose line turns noisy mid-job.
@@ -179,6 +184,7 @@ private:
     void WriteLine(const BYTE* pData, int nLen);
     bool PaceUntil(long long dueUs);
     void CloseLine();
+    bool HangsUpAtThisRequest();
     void RecordFrame(const SIM_FRAME& frame);
     template <class PRED>
     bool WaitFor(int timeoutMs, PRED pred) const;
