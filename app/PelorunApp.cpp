@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/WindowMessageBox.h"
 #include "serial/PortList.h"
+#include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
 #include "tools/sim/DeviceSim.h"
 
@@ -26,7 +27,9 @@ BOOL CPelorunApp::InitInstance()
 {
     // The settings go to their own file; nothing of ours is kept elsewhere.
     std::unique_ptr<CDeviceSim> pSimulator;
-    std::function<CString()> portFinder = [] { return FindAdapterPort(); };
+    // Asked every cycle by the supervisor: reads the ports only when a device came or went.
+    auto watch = std::make_shared<CAdapterPortWatch>();
+    std::function<CString()> portFinder = [watch] { return watch->FindAdapterPort(); };
     if (m_options.bSimulate) {
         pSimulator = std::make_unique<CDeviceSim>();
         if (!pSimulator->Start()) {

@@ -2,6 +2,7 @@
 
 #include "tools/flash/MessageBoxToStream.h"
 #include "serial/PortList.h"
+#include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
 #include "tools/flash/FlashSession.h"
 #include "tools/flash/JsonReport.h"
@@ -75,7 +76,9 @@ int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostrea
         }
         fixedPort = sim->PortPath();
     }
-    std::function<CString()> finder = [] { return FindAdapterPort(); };
+    // Asked every cycle by the supervisor: reads the ports only when a device came or went.
+    auto watch = std::make_shared<CAdapterPortWatch>();
+    std::function<CString()> finder = [watch] { return watch->FindAdapterPort(); };
     if (!fixedPort.empty()) finder = [port = CString::FromUtf8(fixedPort)] { return port; };
 
     auto port = std::make_unique<CSerialPortEx>();
