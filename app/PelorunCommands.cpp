@@ -108,5 +108,5 @@ void CPelorunDlg::OnBnClickedStartUpgrade()
     }
     SetProgress(0);
     // Last: the engine starts the job from this flag at the next ready answer.
-    m_bStartRequest = TRUE;
+    SetStartRequest();
 }
