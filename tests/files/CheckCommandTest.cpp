@@ -67,6 +67,7 @@ TEST_F(CheckCommand, NamesTheLineAndTheCheckOfARefusedFile)
         {"record type", HexText({HexRecord(0x02, 0, {0, 0})}),
          {"  message: Unknown hex record type\n", ": line 1: record type 02 is not"}},
         {"no reset vector", "", {": no data for program address 0"}},
+        {"cut short", BuildCutSampleHostText(3), {": line 3: no end-of-file record"}},
     };
     for (const auto& c : cases) {
         const std::string path = m_folder.Text("bad.JV", c.text);

@@ -96,6 +96,13 @@ bool WriteSampleHostFile(const std::string& path)
     return WriteTextFile(path, BuildSampleHostText());
 }
 
+std::string BuildCutSampleHostText(size_t lines, const std::string& lineEnd)
+{
+    std::vector<std::string> records = SampleHostRecords();
+    if (lines < records.size()) records.resize(lines);
+    return HexText(records, lineEnd);
+}
+
 CDataFileBytes& CDataFileBytes::Int32(std::int32_t value)
 {
     const auto u = static_cast<std::uint32_t>(value);

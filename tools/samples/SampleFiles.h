@@ -31,6 +31,9 @@ std::uint32_t SampleHostSlot(std::uint32_t programAddress);
 std::vector<std::string> SampleHostRecords();
 std::string BuildSampleHostText(const std::string& lineEnd = "\r\n");
 bool WriteSampleHostFile(const std::string& path);
+// The full-size sample cut after its first lines lines, each with its line
+// end, as a copy that stopped early leaves it: no end-of-file record.
+std::string BuildCutSampleHostText(size_t lines, const std::string& lineEnd = "\r\n");
 
 // ---- Remote data file (.dat) ------------------------------------------------
 
