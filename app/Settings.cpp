@@ -73,8 +73,9 @@ BOOL ReadSettingsFile(const CString& path, SETTINGS_PATHS& paths)
 {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return FALSE;
-    paths.remoteFile = ReadCountedString(file);
-    paths.hostFile = ReadCountedString(file);
+    int nOverCount = 0;
+    paths.remoteFile = ReadCountedString(file, SETTINGS_PATH_MAX_UNITS, &nOverCount);
+    paths.hostFile = nOverCount > 0 ? CString() : ReadCountedString(file, SETTINGS_PATH_MAX_UNITS);
     file.Close();
     return TRUE;
 }

@@ -255,3 +255,51 @@ TEST_F(RemoteImage, ABlockAtTheImagesEndWritesNothingPastIt)
     ASSERT_EQ(m_loader.m_arrFile.GetSize(), 1);
     EXPECT_EQ(m_loader.m_arrFile[0].byIndex, 7);
 }
+
+// Every text at its longest, the most records and blocks: the largest file
+// the loader can accept, byte for byte.
+static std::vector<std::uint8_t> LargestDataFile()
+{
+    const auto blockName = [](int b) { return std::string(REMOTE_TEXT_MAX_UNITS - 1, 'N') + char('A' + b); };
+    CDataFileBytes file;
+    file.Header().Int32(REMOTE_MAX_RECORDS);
+    for (int r = 0; r < REMOTE_MAX_RECORDS; ++r) {
+        std::vector<std::string> fields(SAMPLE_RECORD_FIELDS, std::string(REMOTE_TEXT_MAX_UNITS, 'x'));
+        fields[7] = blockName(r % REMOTE_MAX_BLOCKS);
+        file.Record(fields);
+    }
+    file.Int32(REMOTE_MAX_BLOCKS);
+    for (int b = 0; b < REMOTE_MAX_BLOCKS; ++b) file.Block(blockName(b), b);
+    return file.Data();
+}
+
+TEST_F(RemoteImage, AFileLargerThanTheLargestValidOneIsRefusedUnread)
+{
+    auto bytes = LargestDataFile();
+    ASSERT_EQ(static_cast<long long>(bytes.size()), REMOTE_FILE_MAX_BYTES) << "the bound is the largest valid file";
+    ASSERT_TRUE(Load(bytes)) << m_loader.LastFailure().strCheck;
+    EXPECT_EQ(m_loader.m_arrRemote.GetSize(), REMOTE_MAX_RECORDS);
+    EXPECT_EQ(m_loader.m_arrFile.GetSize(), REMOTE_MAX_BLOCKS);
+    EXPECT_EQ(g_dwRemoteImage[2 + 6 * 17 + 1] >> 8, 1u) << "record 18 names block 1";
+
+    struct CASE {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    bytes.push_back(0);
+    auto sample = BuildSampleRemoteBytes(3, 6);
+    sample.resize(static_cast<size_t>(REMOTE_FILE_MAX_BYTES) + 1, 0xEE);
+    const CASE cases[] = {
+        {"the largest file and one byte more", bytes},
+        {"a small file with a tail past the bound", sample},
+    };
+    for (const auto& c : cases) {
+        CMessageRecorder messages;
+        EXPECT_FALSE(Load(c.bytes)) << c.what;
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{"文件格式错误"}) << c.what;
+        EXPECT_NE(m_loader.LastFailure().strCheck.find("bytes, more than the 5823622"), std::string::npos)
+            << c.what << ": " << m_loader.LastFailure().strCheck;
+        EXPECT_EQ(m_loader.m_arrRemote.GetSize(), 0) << c.what << ": not a record was read";
+        EXPECT_EQ(CountSlotsNot(g_dwRemoteImage, IMAGE_BLANK_SLOT), 0) << c.what;
+    }
+}
