@@ -16,14 +16,14 @@ BOOL CFile::Open(const CString& path, UINT flags)
 {
     Close();
     m_bNotRegular = false;
-    const std::string utf8 = path.ToUtf8();
+    const std::string bytes = path.ToPathBytes();
     const bool create = (flags & modeCreate) != 0;
     const int access = create || (flags & modeReadWrite) ? O_RDWR : O_RDONLY;
     const int extra = create ? (O_CREAT | O_TRUNC) : 0;
     // Non-blocking for the open only: a named pipe would otherwise hold the
     // caller until a writer comes.
     do {
-        m_fd = ::open(utf8.c_str(), access | extra | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+        m_fd = ::open(bytes.c_str(), access | extra | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) {
         m_lastError = errno;

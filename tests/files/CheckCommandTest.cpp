@@ -123,3 +123,19 @@ TEST_F(CheckCommand, PutsTheMessageSinkBack)
     AfxMessageBox("after");
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"after"});
 }
+
+// A name that is not UTF-8 still names its file: it is opened by its bytes.
+TEST_F(CheckCommand, OpensAFileWhoseNameIsNotUtf8)
+{
+    const std::string host = m_folder.Path("\xFF.JV");
+    const std::string remote = m_folder.Path("\xE4\xB8\x80\xC0.dat");
+    ASSERT_TRUE(WriteSampleHostFile(host));
+    ASSERT_TRUE(WriteSampleRemoteFile(remote));
+    const CHECK_RUN run = RunCheck({host, remote});
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_TRUE(Holds(run.strOut, host + ": host firmware\n  program words stored: 44032")) << run.strOut;
+    EXPECT_TRUE(Holds(run.strOut, "image words: 13940")) << run.strOut;
+    const CHECK_RUN missing = RunCheck({m_folder.Path("\xFE.JV")});
+    EXPECT_TRUE(Holds(missing.strErr, "cannot be opened: No such file")) << missing.strErr;
+}
