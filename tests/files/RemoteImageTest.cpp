@@ -256,26 +256,10 @@ TEST_F(RemoteImage, ABlockAtTheImagesEndWritesNothingPastIt)
     EXPECT_EQ(m_loader.m_arrFile[0].byIndex, 7);
 }
 
-// Every text at its longest, the most records and blocks: the largest file
-// the loader can accept, byte for byte.
-static std::vector<std::uint8_t> LargestDataFile()
-{
-    const auto blockName = [](int b) { return std::string(REMOTE_TEXT_MAX_UNITS - 1, 'N') + char('A' + b); };
-    CDataFileBytes file;
-    file.Header().Int32(REMOTE_MAX_RECORDS);
-    for (int r = 0; r < REMOTE_MAX_RECORDS; ++r) {
-        std::vector<std::string> fields(SAMPLE_RECORD_FIELDS, std::string(REMOTE_TEXT_MAX_UNITS, 'x'));
-        fields[7] = blockName(r % REMOTE_MAX_BLOCKS);
-        file.Record(fields);
-    }
-    file.Int32(REMOTE_MAX_BLOCKS);
-    for (int b = 0; b < REMOTE_MAX_BLOCKS; ++b) file.Block(blockName(b), b);
-    return file.Data();
-}
-
 TEST_F(RemoteImage, AFileLargerThanTheLargestValidOneIsRefusedUnread)
 {
-    auto bytes = LargestDataFile();
+    // Every text at its longest, the most records and blocks.
+    auto bytes = BuildLongTextRemoteBytes(REMOTE_MAX_RECORDS, REMOTE_MAX_BLOCKS, REMOTE_TEXT_MAX_UNITS);
     ASSERT_EQ(static_cast<long long>(bytes.size()), REMOTE_FILE_MAX_BYTES) << "the bound is the largest valid file";
     ASSERT_TRUE(Load(bytes)) << m_loader.LastFailure().strCheck;
     EXPECT_EQ(m_loader.m_arrRemote.GetSize(), REMOTE_MAX_RECORDS);

@@ -70,6 +70,10 @@ std::vector<std::string> SampleRecordFields(int record, int blocks);
 // Header, records records, the block count and blocks blocks.
 std::vector<std::uint8_t> BuildSampleRemoteBytes(int records = 3, int blocks = 6);
 bool WriteSampleRemoteFile(const std::string& path, int records = 3, int blocks = 6);
+// Every text textUnits long, field 8 naming block record % blocks, whose
+// names differ in their last character: with the most records, blocks and
+// the longest texts the loader takes, the largest file it can accept.
+std::vector<std::uint8_t> BuildLongTextRemoteBytes(int records, int blocks, int textUnits);
 
 // ---- Plain writers -------------------------------------------------------------
 
