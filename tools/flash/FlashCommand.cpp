@@ -37,7 +37,7 @@ SIM_OPTIONS SimOptions(const FLASH_SIM_OPTIONS& knobs)
 // Loads one file; on failure says which line of which file and which check.
 bool LoadFile(CFileManage& loader, const std::string& path, bool bHost, std::string& advice)
 {
-    const CString strPath = CString::FromUtf8(path);
+    const CString strPath = CString::FromPathBytes(path);
     if (bHost ? loader.LoadHostFile(strPath) : loader.LoadRemoteFile(strPath)) return true;
     const LOAD_FAILURE& failure = loader.LastFailure();
     advice = path + ": ";
