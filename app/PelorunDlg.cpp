@@ -39,10 +39,9 @@ QWidget* CreateWidget(const DLG_CONTROL& control, QWidget* pParent)
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setSortingEnabled(false);
         list->setUniformItemSizes(true);
-        if (control.dwStyle & CS_STATIC_EDGE) {
-            list->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            list->setLineWidth(1);
-        }
+        // The sunken edge the edits have: a one-pixel panel shows its light
+        // side against nothing on a light dialog.
+        if (control.dwStyle & CS_STATIC_EDGE) list->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
         return list;
     }
     case CTRL_STATIC_LEFT: {
