@@ -7,6 +7,7 @@
 #include "app/DialogTemplate.h"
 #include "app/DialogUnits.h"
 #include "app/Resource.h"
+#include "engine/EngineTexts.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -184,6 +185,8 @@ void CPelorunDlg::OnBnClickedExit()
 
 void CPelorunDlg::OnClearLog()
 {
+    m_bKeepLinkLost = false;
+    m_nKeptRow = -1;
     m_listLog.ResetContent();
     m_listLog.Invalidate();
 }
@@ -199,7 +202,13 @@ void CPelorunDlg::done(int nResult)
 
 void CPelorunDlg::FrontAppendLog(const CString& text)
 {
-    m_listLog.AddString(text);
+    // The supervisor's search lines go above a kept failure, so it stays
+    // the last thing the search shows.
+    if (m_bInSupervisorCall && m_nKeptRow >= 0) {
+        m_listLog.InsertString(m_nKeptRow++, text);
+    } else {
+        m_listLog.AddString(text);
+    }
     const int nCount = m_listLog.GetCount();
     if (nCount > 1) m_listLog.SetCurSel(nCount - 1);
 }
@@ -207,6 +216,51 @@ void CPelorunDlg::FrontAppendLog(const CString& text)
 void CPelorunDlg::FrontClearLog()
 {
     m_listLog.ResetContent();
+    m_nKeptRow = -1;
+    // The start command empties the log on this thread: the operator has
+    // moved on from the failure.
+    if (!m_bInSupervisorCall) {
+        m_bKeepLinkLost = false;
+        return;
+    }
+    KeepInterruptedJobInView();
+}
+
+// The supervisor empties the log only while it searches; a job still
+// running then has lost its link (the reader's failure, another or no
+// adapter, a reply with no link), which the search would otherwise wipe
+// from view, leaving a bar that reads like success.
+void CPelorunDlg::KeepInterruptedJobInView()
+{
+    if (m_bJobRunning.exchange(false)) {
+        m_bKeepLinkLost = true;
+        m_ctrlProgress.SetPos(0);
+    }
+    if (m_bKeepLinkLost) m_nKeptRow = m_listLog.AddString(TEXT_HOST_DISCONNECTED);
+}
+
+void CPelorunDlg::OnEngineEvent(ENGINE_EVENT event, int nJob)
+{
+    (void)nJob;
+    switch (event) {
+    case ENGINE_JOB_STARTED:
+        m_bJobRunning = true;
+        return;
+    case ENGINE_JOB_SUCCEEDED:
+        // The flags left say whether a second job follows.
+        m_bJobRunning = m_bUpgradeRemote || m_bUpgradeHost;
+        return;
+    case ENGINE_JOB_FAILED:
+        // A failure with the link kept is the job's own verdict, already
+        // logged; one without a link is the interruption kept above.
+        if (m_nState != STATE_FIND_PORT) m_bJobRunning = false;
+        return;
+    case ENGINE_FINISH_SENT:
+        m_bJobRunning = false;
+        return;
+    default:
+        return;
+    }
 }
 
 void CPelorunDlg::FrontSetProgress(int nPos)
@@ -216,7 +270,12 @@ void CPelorunDlg::FrontSetProgress(int nPos)
 
 BOOL CPelorunDlg::RunOnFrontThread(const std::function<void()>& fn)
 {
-    return m_pump.Call(fn);
+    // Only the supervisor's log calls come this way.
+    return m_pump.Call([this, &fn] {
+        m_bInSupervisorCall = true;
+        fn();
+        m_bInSupervisorCall = false;
+    });
 }
 
 void CPelorunDlg::CloseFrontThreadCalls()

@@ -74,6 +74,7 @@ protected:
     BOOL RunOnFrontThread(const std::function<void()>& fn) override;
     void CloseFrontThreadCalls() override;
     CMessageTarget* MessageTarget() override { return &m_pump; }
+    void OnEngineEvent(ENGINE_EVENT event, int nJob) override;
 
 private:
     // What differs between the two file commands (and their restore).
@@ -94,7 +95,22 @@ private:
     BOOL IsImageInUse() const;
     void RestoreFile(const CString& path, const FILE_COMMAND& command);
 
+    // A job cut off by a lost link or an adapter change stays in view
+    // through the supervisor's search (PelorunDlg.cpp, FrontClearLog).
+    void KeepInterruptedJobInView();
+
     QHash<int, QWidget*> m_controls;
+    // A job has begun and the engine has not yet given its verdict on the
+    // whole chain (success of the last job, or a failure that keeps the
+    // link). Written by the window's thread and the supervisor.
+    std::atomic<bool> m_bJobRunning{false};
+    // Window's thread only: the interrupted job's line is kept at the
+    // supervisor's clears, in row m_nKeptRow (-1: not in the list now), until
+    // the operator's start command or clear empties the log.
+    bool m_bKeepLinkLost = false;
+    int m_nKeptRow = -1;
+    // Window's thread only: a supervisor's log call is running.
+    bool m_bInSupervisorCall = false;
     CWindowPump m_pump;
     CString m_settingsPath;
     bool m_bInitialised = false;
