@@ -3,7 +3,9 @@
 #include "app/Controls.h"
 #include "platform/MessageBox.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 std::vector<FILE_FILTER> ParseFileFilter(const CString& filter)
 {
@@ -45,6 +47,12 @@ QStringList ToNameFilters(const CString& filter)
     return nameFilters;
 }
 
+CString FolderOfFile(const CString& path)
+{
+    if (path.IsEmpty()) return CString();
+    return FromQString(QFileInfo(ToQString(path)).absolutePath());
+}
+
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const CString& defaultExt, const CString& fileName, DWORD dwFlags,
                          const CString& filter, QWidget* pParentWnd)
     : m_pDialog(new QFileDialog(pParentWnd))
@@ -66,6 +74,12 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, const CString& defaultExt, const 
 CFileDialog::~CFileDialog()
 {
     delete m_pDialog;
+}
+
+void CFileDialog::SetInitialFolder(const CString& folder)
+{
+    const QString dir = ToQString(folder);
+    if (!dir.isEmpty() && QDir(dir).exists()) m_pDialog->setDirectory(dir);
 }
 
 int CFileDialog::DoModal()

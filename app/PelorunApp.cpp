@@ -40,9 +40,10 @@ BOOL CPelorunApp::InitInstance()
         portFinder = FixedPortFinder(m_options.strPortPath);
     }
 
-    const MessageBoxSink previousSink = SetMessageBoxSink(WindowMessageBoxSink());
+    MessageBoxSink previousSink;
     {
         CPelorunDlg dialog(std::make_unique<CSerialPortEx>(), portFinder, DefaultSettingsPath());
+        previousSink = SetMessageBoxSink(WindowMessageBoxSink(&dialog));
         dialog.DoModal();
     }
     SetMessageBoxSink(previousSink);
