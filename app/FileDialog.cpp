@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScreen>
 
 std::vector<FILE_FILTER> ParseFileFilter(const CString& filter)
 {
@@ -84,6 +85,12 @@ void CFileDialog::SetInitialFolder(const CString& folder)
 
 int CFileDialog::DoModal()
 {
+    // On a small screen at a high scale its own size would put its buttons
+    // off the screen.
+    if (const QScreen* pScreen = m_pDialog->screen()) {
+        const QSize room = pScreen->availableGeometry().size() * 9 / 10;
+        m_pDialog->resize(m_pDialog->sizeHint().boundedTo(room).expandedTo(m_pDialog->minimumSizeHint()));
+    }
     if (m_pDialog->exec() != QDialog::Accepted) return IDCANCEL;
     const QStringList chosen = m_pDialog->selectedFiles();
     if (chosen.isEmpty()) return IDCANCEL;

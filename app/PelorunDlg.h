@@ -17,6 +17,8 @@
 #include <QHash>
 #include <QIcon>
 
+#include <vector>
+
 class QCloseEvent;
 
 class CPelorunDlg : public QDialog, public CUpgradeEngine {
@@ -47,6 +49,12 @@ public:
 
     void SaveSettings();
     void LoadSettings();
+
+    // When the dialog with its frame does not fit the available area (a
+    // high scale on a small screen), shrinks its font and with it the whole
+    // layout until it does, and moves it inside. OnInitDialog fits it to
+    // its screen.
+    void FitToScreen(const QRect& available);
 
     // The control with this id, or none.
     QWidget* GetDlgItem(int nId) const;
@@ -89,6 +97,10 @@ private:
     static const FILE_COMMAND s_hostFileCommand;
 
     void CreateControls();
+    // Lays the template out in its font, scaled by dScale (1: as designed).
+    void LayOut(double dScale);
+    // What the window manager adds around the dialog, or an estimate of it.
+    QSize FrameAllowance() const;
     void DoDataExchange();
     void OpenFileCommand(const FILE_COMMAND& command);
     BOOL IsJobRunning() const;
@@ -100,6 +112,9 @@ private:
     void KeepInterruptedJobInView();
 
     QHash<int, QWidget*> m_controls;
+    // Every control, static ones included, in template order.
+    std::vector<QWidget*> m_placed;
+    QFont m_templateFont;
     // A job has begun and the engine has not yet given its verdict on the
     // whole chain (success of the last job, or a failure that keeps the
     // link). Written by the window's thread and the supervisor.
