@@ -1,5 +1,6 @@
 #include "app/PelorunApp.h"
 
+#include "app/NamedPort.h"
 #include "app/PelorunDlg.h"
 #include "app/Settings.h"
 #include "app/WindowMessageBox.h"
@@ -27,6 +28,7 @@ BOOL CPelorunApp::InitInstance()
     // The settings go to their own file; nothing of ours is kept elsewhere.
     std::unique_ptr<CDeviceSim> pSimulator;
     std::function<CString()> portFinder = [] { return FindAdapterPort(); };
+    std::unique_ptr<CSerialPortEx> pPort = std::make_unique<CSerialPortEx>();
     if (m_options.bSimulate) {
         pSimulator = std::make_unique<CDeviceSim>();
         if (!pSimulator->Start()) {
@@ -37,12 +39,15 @@ BOOL CPelorunApp::InitInstance()
         }
         portFinder = FixedPortFinder(pSimulator->PortPath());
     } else if (!m_options.strPortPath.empty()) {
-        portFinder = FixedPortFinder(m_options.strPortPath);
+        // The operator named the line: say why it cannot be used.
+        auto reporter = std::make_shared<CPortAccessReporter>(m_options.strPortPath, stderr);
+        portFinder = NamedPortFinder(reporter);
+        pPort = std::make_unique<CNamedSerialPort>(reporter);
     }
 
     MessageBoxSink previousSink;
     {
-        CPelorunDlg dialog(std::make_unique<CSerialPortEx>(), portFinder, DefaultSettingsPath());
+        CPelorunDlg dialog(std::move(pPort), portFinder, DefaultSettingsPath());
         previousSink = SetMessageBoxSink(WindowMessageBoxSink(&dialog));
         dialog.DoModal();
     }
