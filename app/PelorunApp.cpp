@@ -1,5 +1,6 @@
 #include "app/PelorunApp.h"
 
+#include "app/NamedPort.h"
 #include "app/PelorunDlg.h"
 #include "app/Settings.h"
 #include "app/WindowMessageBox.h"
@@ -30,6 +31,7 @@ BOOL CPelorunApp::InitInstance()
     // Asked every cycle by the supervisor: reads the ports only when a device came or went.
     auto watch = std::make_shared<CAdapterPortWatch>();
     std::function<CString()> portFinder = [watch] { return watch->FindAdapterPort(); };
+    std::unique_ptr<CSerialPortEx> pPort = std::make_unique<CSerialPortEx>();
     if (m_options.bSimulate) {
         pSimulator = std::make_unique<CDeviceSim>();
         if (!pSimulator->Start()) {
@@ -40,12 +42,16 @@ BOOL CPelorunApp::InitInstance()
         }
         portFinder = FixedPortFinder(pSimulator->PortPath());
     } else if (!m_options.strPortPath.empty()) {
-        portFinder = FixedPortFinder(m_options.strPortPath);
+        // The operator named the line: say why it cannot be used.
+        auto reporter = std::make_shared<CPortAccessReporter>(m_options.strPortPath, stderr);
+        portFinder = NamedPortFinder(reporter);
+        pPort = std::make_unique<CNamedSerialPort>(reporter);
     }
 
-    const MessageBoxSink previousSink = SetMessageBoxSink(WindowMessageBoxSink());
+    MessageBoxSink previousSink;
     {
-        CPelorunDlg dialog(std::make_unique<CSerialPortEx>(), portFinder, DefaultSettingsPath());
+        CPelorunDlg dialog(std::move(pPort), portFinder, DefaultSettingsPath());
+        previousSink = SetMessageBoxSink(WindowMessageBoxSink(&dialog));
         dialog.DoModal();
     }
     SetMessageBoxSink(previousSink);
