@@ -287,6 +287,21 @@ void CPelorunDlg::FrontClearLog()
 // running then has lost its link (the reader's failure, another or no
 // adapter, a reply with no link), which the search would otherwise wipe
 // from view, leaving a bar that reads like success.
+// The search empties the log and writes its line every cycle; when the log
+// already shows what that would leave, nothing changes and nothing repaints.
+void CPelorunDlg::FrontResetLog(const CString& text)
+{
+    const int nCount = m_listLog.GetCount();
+    const bool bSearchLineAlone = !m_bKeepLinkLost && nCount == 1;
+    const bool bSearchLineAboveKept = m_bKeepLinkLost && nCount == 2 && m_nKeptRow == 1 &&
+                                      m_listLog.GetText(1) == CString(TEXT_HOST_DISCONNECTED);
+    if (m_bInSupervisorCall && !m_bJobRunning && (bSearchLineAlone || bSearchLineAboveKept) &&
+        m_listLog.GetText(0) == text) {
+        return;
+    }
+    CUpgradeEngine::FrontResetLog(text);
+}
+
 void CPelorunDlg::KeepInterruptedJobInView()
 {
     if (m_bJobRunning.exchange(false)) {

@@ -78,6 +78,7 @@ public slots:
 protected:
     void FrontAppendLog(const CString& text) override;
     void FrontClearLog() override;
+    void FrontResetLog(const CString& text) override;
     void FrontSetProgress(int nPos) override;
     BOOL RunOnFrontThread(const std::function<void()>& fn) override;
     void CloseFrontThreadCalls() override;

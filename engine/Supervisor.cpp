@@ -88,8 +88,8 @@ void CUpgradeEngine::ActOnState(const CString& found, CString& lastTried)
     switch (m_nState) {
     case STATE_FIND_PORT:
         if (m_bStopForGood) return;  // aborted: nothing searches any more
-        ClearLog();
-        AddLogLine(TEXT_SEARCHING_PORT);
+        // Every cycle without a link: the log shows the search line alone.
+        ResetLog(TEXT_SEARCHING_PORT);
         if (found.IsEmpty()) return;
         lastTried = found;
         if (OpenLink(found)) {

@@ -71,6 +71,21 @@ void CUpgradeEngine::ClearLog()
     FrontClearLog();
 }
 
+void CUpgradeEngine::ResetLog(const CString& text)
+{
+    if (IsSupervisorThread()) {
+        RunOnFrontThread([this, &text] { FrontResetLog(text); });
+        return;
+    }
+    FrontResetLog(text);
+}
+
+void CUpgradeEngine::FrontResetLog(const CString& text)
+{
+    FrontClearLog();
+    FrontAppendLog(text);
+}
+
 void CUpgradeEngine::SetProgress(int nPos)
 {
     if (IsSupervisorThread()) {

@@ -87,6 +87,9 @@ public:
     // Operator output; from the front-end thread or the supervisor.
     void AddLogLine(const CString& text);
     void ClearLog();
+    // Empties the log and writes text as its only line, in one step, so a
+    // front end that already shows exactly that may leave it alone.
+    void ResetLog(const CString& text);
     void SetProgress(int nPos);
 
     // Upgrade state (read and written by the window's commands and by tests).
@@ -111,6 +114,8 @@ protected:
     // Operator output, always called on the front-end thread.
     virtual void FrontAppendLog(const CString& text) = 0;
     virtual void FrontClearLog() = 0;
+    // Default: FrontClearLog, then FrontAppendLog(text).
+    virtual void FrontResetLog(const CString& text);
     virtual void FrontSetProgress(int nPos) = 0;
     // Runs fn on the front-end thread while the caller waits. Once
     // CloseFrontThreadCalls has run it returns FALSE at once, fn not run,

@@ -6,6 +6,7 @@
 #include "app/ToolkitSetup.h"
 #include "app/WindowMessageBox.h"
 #include "app/WindowPump.h"
+#include "engine/EngineTexts.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -271,5 +272,36 @@ TEST(ToolkitTranslation, LoadsQtsOwnChineseTexts)
 INSTANTIATE_TEST_SUITE_P(Types, WindowMessageBoxTest,
                          ::testing::Values(BOX_CASE{MB_OK | MB_ICONWARNING, QMessageBox::Warning},
                                            BOX_CASE{MB_OK, QMessageBox::NoIcon}));
+
+} // namespace
+
+namespace {
+
+// While nothing is found the search rewrites the same line every cycle;
+// the list must not change (and so not repaint) after the first.
+TEST(QuietSearch, TheSameSearchLineIsNotWrittenAgain)
+{
+    CTempDir dir;
+    std::atomic<int> nCycles{0};
+    CPelorunDlg dlg(std::make_unique<CClosedLink>(),
+                    [&] {
+                        ++nCycles;
+                        return CString();
+                    },
+                    CString(dir.Path("plr_bl.sav")));
+    dlg.OnInitDialog();
+    auto* list = qobject_cast<QListWidget*>(dlg.GetDlgItem(IDC_LIST_LOG));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LogLines(dlg) == std::vector<std::string>{TEXT_SEARCHING_PORT}; }, 5000));
+    int nChanges = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] { ++nChanges; });
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, [&] { ++nChanges; });
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, [&] { ++nChanges; });
+    const int nFrom = nCycles;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nCycles >= nFrom + 5; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nChanges, 0);
+    EXPECT_EQ(LogLines(dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
+    dlg.EndSupervisor();
+}
 
 } // namespace
