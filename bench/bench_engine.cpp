@@ -171,9 +171,9 @@ int AnswerLength(const SIM_FRAME& frame, const SIM_OPTIONS& options)
     }
 }
 
-// What the line itself costs: the bytes the device recorded and the pauses
-// it asks for. One probe and its ready answer are owed before the first
-// job; further probes are the tool's waiting, not the line's.
+// What the line itself costs: the bytes the device recorded (its frames and
+// answers, and each probe it counted with its ready answer) and the pauses
+// it asks for.
 struct LINE_BOUND {
     long long nFrameBytes = 0;
     int nRemoteFrames = 0;
@@ -194,7 +194,7 @@ LINE_BOUND BoundFromDevice(const CDeviceSim& sim, int nFinishPauseMs)
         b.nHostFrames += f.opcode == SIM_CMD_WRITE_HOST ? 1 : 0;
     }
     b.nProbesSeen = sim.Counters().nProbes;
-    const long long nBytes = b.nFrameBytes + 2;
+    const long long nBytes = b.nFrameBytes + 2LL * b.nProbesSeen;
     b.lineMs = 1000.0 * static_cast<double>(nBytes) / options.nBytesPerSecond;
     b.pauseMs = 10.0 * std::max(0, b.nRemoteFrames - 1) + nFinishPauseMs;
     return b;
@@ -322,10 +322,10 @@ void BenchPacedUpgrade(const std::string& host, const std::string& remote)
     }
     std::printf("whole upgrade at the line pace, both files at their largest (%d remote frames, %d host blocks)\n",
                 bound.nRemoteFrames, bound.nHostFrames);
-    std::printf("  bound: %lld bytes the device recorded + 2 of the one probe owed before the first job, at %d B/s "
-                "= %.1f ms; + %d remote pauses of 10 ms + the finish pause = %.1f ms  (the device counted %d probes)\n",
-                bound.nFrameBytes, SIM_LINE_BYTES_PER_SECOND, bound.lineMs, std::max(0, bound.nRemoteFrames - 1),
-                bound.Ms(), bound.nProbesSeen);
+    std::printf("  bound: %lld bytes the device recorded (frames and answers %lld, %d probes and their answers) at "
+                "%d B/s = %.1f ms; + %d remote pauses of 10 ms + the finish pause = %.1f ms\n",
+                bound.nFrameBytes + 2LL * bound.nProbesSeen, bound.nFrameBytes, bound.nProbesSeen,
+                SIM_LINE_BYTES_PER_SECOND, bound.lineMs, std::max(0, bound.nRemoteFrames - 1), bound.Ms());
     std::printf("  in this process (engine start -> finish on the line + its pause): %.1f ms, ratio %.4f (1 run)\n",
                 inProcessMs, inProcessMs / bound.Ms());
     if (wholeMs.empty()) {

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev                   # the window (Qt 6 Widgets) and its tests (Qt Test)
   fonts-arphic-uming             # a Song-style CJK font, so the Chinese texts render
   binutils                       # objcopy, the reference in the load benchmark
+  time                           # /usr/bin/time: the flasher's own peak memory in the benchmarks
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
 )
 
