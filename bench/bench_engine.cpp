@@ -263,6 +263,11 @@ bool RunPacedInProcess(const std::string& host, const std::string& remote, LINE_
         g_bLogWrites = false;
         return false;
     }
+    // The finish event can come before the reader thread has written the command.
+    if (!sim.WaitForFinish(DEADLINE_MS)) {
+        g_bLogWrites = false;
+        return false;
+    }
     const TURNAROUNDS turns = TurnaroundsFromWrites(TakeWrites());
     bound = BoundFromDevice(sim, engine.m_timing.nFinishPauseMs);
     // The finish takes its two bytes of line time, then the pause the device needs.
