@@ -26,13 +26,6 @@ inline double Us(Clock::duration d)
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-inline double ProcessCpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
 inline double ThreadCpuUs()
 {
     timespec ts{};

@@ -25,7 +25,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
