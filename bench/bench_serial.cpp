@@ -5,8 +5,10 @@
 //     under 200 µs). Measured at the device, so the span also holds the
 //     pty's transit both ways and the device's own wake-up: an upper bound
 //     on the tool's share;
-//  2. the CPU time of one FindAdapterPort call on this machine's /sys
-//     (goal: under 1 ms, so that the 50 ms cycle costs under 2% of a core).
+//  2. the CPU and wall time of one FindAdapterPort call on this machine's
+//     /sys and on desktop-like fake trees (goal: under 50 us, so that the
+//     50 ms cycle costs under 0.1% of a core).
+#include "bench/BenchTools.h"
 #include "serial/PortList.h"
 #include "serial/SerialPortEx.h"
 #include "tools/sim/DeviceSim.h"
@@ -14,26 +16,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
 
 constexpr int ROUNDS = 1000;
-constexpr int FIND_CALLS = 2000;
-
-double ThreadCpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-double WallUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
+constexpr int FIND_CALLS = 400;
+constexpr int REPEATS = 5;
+namespace fs = std::filesystem;
 
 double Percentile(std::vector<long long> values, double p)
 {
@@ -89,27 +81,114 @@ bool MeasureTurnaround()
     return true;
 }
 
-void MeasureFindAdapterPort()
+// A sysfs tree shaped like a desktop's: 64 virtual consoles, console, ptmx
+// and tty without a device, 32 on-board ports ttyS0..31 with device links,
+// and a few USB ttys (a CDC modem, another maker's serial cable and, when
+// asked, the adapter).
+class CDesktopSysfs {
+public:
+    explicit CDesktopSysfs(bool bWithAdapter)
+    {
+        if (!m_dir.Ok()) return;
+        m_root = m_dir.Path("sys");
+        fs::create_directories(m_root / "class/tty");
+        for (int i = 0; i < 64; ++i) AddVirtual("tty" + std::to_string(i));
+        for (const char* name : {"tty", "console", "ptmx"}) AddVirtual(name);
+        for (int i = 0; i < 32; ++i) AddBoard("ttyS" + std::to_string(i));
+        AddUsb("ttyACM0", "8087", "cdc_acm");
+        AddUsb("ttyUSB0", "0403", "ftdi_sio");
+        if (bWithAdapter) AddUsb("ttyUSB1", ADAPTER_USB_VENDOR, ADAPTER_DRIVER);
+    }
+    std::string Root() const { return m_root.string(); }
+    int Entries() const { return m_nEntries; }
+
+private:
+    void AddVirtual(const std::string& name) { Link(name, m_root / "devices/virtual/tty" / name); }
+    void AddBoard(const std::string& name)
+    {
+        const fs::path tty = m_root / "devices/platform/serial8250/tty" / name;
+        fs::create_directories(tty);
+        fs::create_directory_symlink("../../../serial8250", tty / "device");
+        Link(name, tty);
+    }
+    void AddUsb(const std::string& name, const std::string& vendor, const std::string& driver)
+    {
+        const fs::path usbDevice = m_root / "devices/pci0000:00/0000:00:14.0/usb1" / ("1-" + std::to_string(++m_nUsb));
+        const fs::path interface = usbDevice / (usbDevice.filename().string() + ":1.0");
+        const fs::path port = interface / name;
+        const fs::path tty = port / "tty" / name;
+        fs::create_directories(tty);
+        std::ofstream(usbDevice / "idVendor") << vendor << "\n";
+        std::ofstream(usbDevice / "idProduct") << "2303\n";
+        fs::create_directories(m_root / "bus/usb/drivers" / driver);
+        fs::create_directories(m_root / "bus/usb-serial/drivers" / driver);
+        fs::create_directory_symlink(m_root / "bus/usb/drivers" / driver, interface / "driver");
+        fs::create_directory_symlink(m_root / "bus/usb-serial/drivers" / driver, port / "driver");
+        fs::create_directory_symlink("../../../" + name, tty / "device");
+        Link(name, tty);
+    }
+    void Link(const std::string& name, const fs::path& target)
+    {
+        fs::create_directories(target);
+        fs::create_directory_symlink(fs::relative(target, m_root / "class/tty"), m_root / "class/tty" / name);
+        ++m_nEntries;
+    }
+
+    bench::CTempDir m_dir;
+    fs::path m_root;
+    int m_nUsb = 0;
+    int m_nEntries = 0;
+};
+
+// CPU and wall time of one call, as medians of REPEATS batches of calls.
+void MeasureFindAdapterPort(const std::string& root, const char* what)
 {
     SSerInfoList list;
-    ListSerialPorts(list, "/sys");
-    const CString found = FindAdapterPort();
-    const double cpu0 = ThreadCpuUs();
-    const double wall0 = WallUs();
-    for (int i = 0; i < FIND_CALLS; ++i) (void)FindAdapterPort();
-    const double cpuPerCall = (ThreadCpuUs() - cpu0) / FIND_CALLS;
-    const double wallPerCall = (WallUs() - wall0) / FIND_CALLS;
-    std::printf("FindAdapterPort on /sys (%d ports listed, adapter %s): %.1f us CPU, %.1f us wall per call; "
-                "%.2f%% of a core at one call per 50 ms (goal: < 1000 us)\n",
-                list.GetSize(), found.IsEmpty() ? "none" : found.ToUtf8().c_str(), cpuPerCall, wallPerCall,
-                cpuPerCall / 50000.0 * 100.0);
+    int nPorts = -1;
+    try {
+        ListSerialPorts(list, root);
+        nPorts = list.GetSize();
+    } catch (const CString&) {
+    }
+    int nUsb = 0;
+    for (int i = 0; i < list.GetSize(); ++i) nUsb += list[i].bOnUsb ? 1 : 0;
+    const CString found = FindAdapterPort(root);
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    for (int r = 0; r < REPEATS; ++r) {
+        const double cpu0 = bench::ThreadCpuUs();
+        const auto wall0 = bench::Clock::now();
+        for (int i = 0; i < FIND_CALLS; ++i) (void)FindAdapterPort(root);
+        cpu.push_back((bench::ThreadCpuUs() - cpu0) / FIND_CALLS);
+        wall.push_back(bench::Us(bench::Clock::now() - wall0) / FIND_CALLS);
+    }
+    std::printf("  %-58s %3d ports (%d USB), adapter %-13s CPU %7.1f us, wall %7.1f us per call "
+                "(goal < 50 us)\n",
+                what, nPorts, nUsb, found.IsEmpty() ? "none" : found.ToUtf8().c_str(), bench::Median(cpu),
+                bench::Median(wall));
+}
+
+void MeasureDiscovery()
+{
+    std::printf("one FindAdapterPort call, medians of %d batches of %d calls\n", REPEATS, FIND_CALLS);
+    size_t nSysTtys = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/sys/class/tty", ec); !ec && it != fs::directory_iterator(); ++it) ++nSysTtys;
+    MeasureFindAdapterPort("/sys", ("this machine's /sys (" + std::to_string(nSysTtys) + " ttys)").c_str());
+    const CDesktopSysfs absent(false);
+    MeasureFindAdapterPort(absent.Root(), ("desktop-like fake tree, no adapter (" + std::to_string(absent.Entries()) +
+                                           " ttys)").c_str());
+    const CDesktopSysfs present(true);
+    MeasureFindAdapterPort(present.Root(), ("desktop-like fake tree with the adapter (" +
+                                            std::to_string(present.Entries()) + " ttys)").c_str());
 }
 
 } // namespace
 
 int main()
 {
+    std::printf("bench_serial %s\n", bench::MachineLine().c_str());
     MeasureTurnaround();
-    MeasureFindAdapterPort();
+    MeasureDiscovery();
     return 0;
 }

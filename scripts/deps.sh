@@ -11,6 +11,7 @@ packages=(
   qt6-translations-l10n          # Qt's own dialog texts in Chinese (qtbase_zh_CN.qm)
   fonts-arphic-uming             # a Song-style CJK font, so the Chinese texts render
   binutils                       # objcopy, the reference in the load benchmark
+  time                           # /usr/bin/time: the flasher's own peak memory in the benchmarks
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
 )
 
