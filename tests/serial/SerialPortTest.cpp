@@ -174,6 +174,9 @@ TEST_P(SerialPortStaleBytes, AByteBeforeTheRequestCrossedTheLineIsNoAnswer)
     const STALE_CASE& c = GetParam();
     m_port.SetPtyKeepsLinePace(c.bPtyKeepsLinePace);
     OpenAndStart();
+    // Handing back at once makes the reader keep the first reply in m_rxBuf
+    // until this test has read it: the answer that follows it cannot overwrite it.
+    m_port.ReplyTaken();
     // Bytes that begin no request: the device only records them, 200 ms after the last.
     std::vector<BYTE> request(SERIAL_BUFFER_SIZE, 0xEE);
     Send(request.data(), static_cast<int>(request.size()), 1);
