@@ -305,16 +305,45 @@ TEST_F(DeviceSimTest, NeverTrustsTheTool)
     EXPECT_EQ(m_sim->HostWord(0x3000), 7u);
 }
 
-TEST_F(DeviceSimTest, ThrottlePacesAtTheLineRate)
+struct PACE_CASE {
+    const char* name;
+    std::vector<BYTE> request;
+    size_t nReplyLen;
+};
+
+class DeviceSimPace : public DeviceSimTest, public ::testing::WithParamInterface<PACE_CASE> {};
+
+// At the line rate every byte takes ten bit times each way: a reply ends no
+// sooner than the request's bytes and its own have crossed. Only lower
+// bounds are checked, so a busy machine cannot fail this.
+TEST_P(DeviceSimPace, AReplyEndsNoSoonerThanBothWaysTakeOnTheLine)
 {
     SIM_OPTIONS options;
     options.bThrottle = true;
     StartWith(options);
+    const PACE_CASE& c = GetParam();
     const auto start = Clock::now();
-    EXPECT_EQ(Ask({SIM_CMD_READ, 0, 0, 0}, SIM_READ_REPLY_LEN).size(), static_cast<size_t>(SIM_READ_REPLY_LEN));
-    // 1,540 bytes at 5,600 bytes/s take at least 275 ms; pty speed takes ~0.
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(270));
+    m_line->Write(c.request);
+    EXPECT_EQ(m_line->Read(c.nReplyLen, 2000).size(), c.nReplyLen);
+    const auto tookUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    const long long lineUs = static_cast<long long>(c.request.size() + c.nReplyLen) * 1000000 / SIM_LINE_BYTES_PER_SECOND;
+    EXPECT_GE(tookUs, lineUs);
+    // What the device recorded agrees: it answered once the request's last byte was in.
+    ASSERT_TRUE(m_sim->WaitForFrames(c.request[0] == SIM_CMD_PROBE ? 0 : 1, 2000));
+    if (c.request[0] != SIM_CMD_PROBE) {
+        const SIM_FRAME frame = m_sim->Frames().back();
+        EXPECT_EQ(frame.nLength, static_cast<int>(c.request.size()));
+        EXPECT_GE(frame.llAnsweredUs - frame.llFirstByteUs,
+                  static_cast<long long>(c.request.size() - 1) * 1000000 / SIM_LINE_BYTES_PER_SECOND);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, DeviceSimPace,
+                         ::testing::Values(PACE_CASE{"probe", {SIM_CMD_PROBE}, 1},
+                                           PACE_CASE{"identify", {SIM_CMD_IDENTIFY}, 8},
+                                           PACE_CASE{"read", {SIM_CMD_READ, 0, 0, 0}, SIM_READ_REPLY_LEN},
+                                           PACE_CASE{"host_block", HostFrame(0x3000, 0, true), 1}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DeviceSim, KeepsAStableLinkToItsPty)
 {

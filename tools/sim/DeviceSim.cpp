@@ -268,21 +268,29 @@ void CDeviceSim::RunDevice()
             CloseLine();
             continue;
         }
+        long long chunkStartUs = NowUs();
+        double usPerByte = 0;
         if (Options().bThrottle) {
+            // The chunk crosses the line from when the line is free; the
+            // device takes its bytes once the last one is in.
             const int rate = std::max(1, Options().nBytesPerSecond);
-            m_llLineFreeUs = std::max(m_llLineFreeUs, NowUs()) + n * 1000000LL / rate;
+            chunkStartUs = std::max(m_llLineFreeUs, chunkStartUs);
+            usPerByte = 1e6 / rate;
+            m_llLineFreeUs = chunkStartUs + n * 1000000LL / rate;
             if (!PaceUntil(m_llLineFreeUs)) return;
         }
-        TakeBytes(chunk, static_cast<int>(n));
+        TakeBytes(chunk, static_cast<int>(n), chunkStartUs, usPerByte);
     }
 }
 
-void CDeviceSim::TakeBytes(const BYTE* pData, int nLen)
+void CDeviceSim::TakeBytes(const BYTE* pData, int nLen, long long llChunkStartUs, double dUsPerByte)
 {
     PARSER& p = *m_pParser;
-    const long long now = NowUs();
+    const long long nowUs = NowUs();
     for (int i = 0; i < nLen; ++i) {
         const BYTE b = pData[i];
+        // When this byte's last bit reached the device.
+        const long long now = dUsPerByte > 0 ? llChunkStartUs + static_cast<long long>((i + 1) * dUsPerByte) : nowUs;
         if (p.nLen == 0) {
             int expected = 0;
             bool bShort = false;
@@ -505,8 +513,11 @@ bool CDeviceSim::PaceUntil(long long dueUs)
 {
     const long long waitUs = dueUs - NowUs();
     if (waitUs <= 0) return !m_hQuitEvent.IsSet();
-    if (waitUs >= 2000) return m_hQuitEvent.Wait(static_cast<int>(waitUs / 1000)) != WAIT_OBJECT_0;
-    std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+    // Whole milliseconds on the quit event, the rest slept: a pace is never
+    // cut short by rounding.
+    if (waitUs >= 2000 && m_hQuitEvent.Wait(static_cast<int>(waitUs / 1000) - 1) == WAIT_OBJECT_0) return false;
+    const long long restUs = dueUs - NowUs();
+    if (restUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(restUs));
     return !m_hQuitEvent.IsSet();
 }
 

@@ -114,7 +114,7 @@ struct SIM_FRAME {
     bool bChecksumOk = false; // long-form block frames: checksum matched; others: true when complete
     BYTE answer = 0;          // first byte answered, when bAnswered
     bool bAnswered = false;
-    long long llFirstByteUs = 0;  // steady clock, µs: first byte read from the line
+    long long llFirstByteUs = 0;  // steady clock, µs: first byte in (its last bit, at the line rate)
     long long llAnsweredUs = 0;   // steady clock, µs: answer handed to the line, when bAnswered
 };
 
@@ -177,7 +177,7 @@ private:
 
     static UINT DeviceThreadProc(void* pParam);
     void RunDevice();
-    void TakeBytes(const BYTE* pData, int nLen);
+    void TakeBytes(const BYTE* pData, int nLen, long long llChunkStartUs, double dUsPerByte);
     void OnGap();
     void HandleRequest();
     void HandleBlockFrame(bool bHost);
