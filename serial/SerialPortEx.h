@@ -59,7 +59,7 @@ struct DCB {
 // The reader's I/O record: the descriptor whose readiness ends its wait
 // (the device) and the bytes moved by the last read or write.
 struct OVERLAPPED_IO {
-    int hEvent = -1;
+    OS_HANDLE hEvent = NO_OS_HANDLE;
     DWORD InternalHigh = 0;
 };
 
@@ -101,10 +101,10 @@ public:
     std::unique_ptr<CWinThread> m_pReaderThread;
     CCriticalSection m_csPort;
     CEvent m_hQuitEvent;
-    std::atomic<int> m_hPort{-1};
+    std::atomic<OS_HANDLE> m_hPort{NO_OS_HANDLE};
     CEvent m_hSendEvent;
     // Quit before port input before a waiting request: the lowest slot wins.
-    int m_ahWait[3] = {-1, -1, -1};
+    OS_HANDLE m_ahWait[3] = {NO_OS_HANDLE, NO_OS_HANDLE, NO_OS_HANDLE};
     OVERLAPPED_IO m_ovIo;
     COMMTIMEOUTS m_timeouts;
     CMessageTarget* m_hOwner = nullptr;
@@ -141,4 +141,8 @@ private:
     unsigned m_nRepliesPosted = 0;
     std::atomic<bool> m_bOwnerHandsBack{false};
     CEvent m_hTakenEvent;
+    // What only one platform's port keeps (Windows: the device and its
+    // overlapped-I/O record); defined and made by that platform's source.
+    struct PLATFORM_PORT;
+    std::shared_ptr<PLATFORM_PORT> m_pPlatform;
 };
