@@ -11,6 +11,9 @@ packages=(
   fonts-arphic-uming             # a Song-style CJK font, so the Chinese texts render
   binutils                       # objcopy, the reference in the load benchmark
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
+  g++-mingw-w64-x86-64-posix     # the Windows edition (std::thread needs the posix variant)
+  googletest                     # GoogleTest sources, built for Windows
+  wine wine64                    # runs the Windows tests
 )
 
 missing=()
