@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The Windows flasher against the Linux simulated device: pelorun-sim plays
+# the device on a pseudo-terminal, a wine COM port is mapped onto it
+# (dosdevices/comN -> /dev/pts/K), and `wine pelorun-flash.exe --port COMN`
+# must upgrade it with the same log lines, frames and exit status as the
+# Linux flasher on the same kind of line. Run by ctest in the Windows build
+# (WINEPREFIX set, a persistent wineserver up: scripts/test-windows.sh).
+#
+# usage: test-windows-flasher.sh WINDOWS_FLASHER.exe LINUX_BUILD_DIR
+set -euo pipefail
+win_flash=$1
+linux=$2
+sim=$linux/tools/sim/pelorun-sim
+linux_flash=$linux/tools/flash/pelorun-flash
+make_samples=$linux/tools/samples/pelorun-make-samples
+for prog in "$sim" "$linux_flash" "$make_samples"; do
+  [[ -x $prog ]] || { echo "missing $prog: build the Linux tree first (make build)" >&2; exit 1; }
+done
+: "${WINEPREFIX:?WINEPREFIX must name the wine prefix the tests run in}"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelorun-winflash.XXXXXX")
+sim_pid=
+cleanup() {
+  [[ -n $sim_pid ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -f "$WINEPREFIX"/dosdevices/com5 "$WINEPREFIX"/dosdevices/com12
+  rm -rf "$work"
+}
+trap cleanup EXIT
+"$make_samples" "$work" >/dev/null
+
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+  if [[ "$2" == "$3" ]]; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1"; echo "  expected: $2"; echo "  actual:   $3"
+    failures=$((failures + 1))
+  fi
+}
+
+# Starts a fresh simulated device; sets sim_pty. Once stopped, its summary
+# (the frames it took) is the last line of $1.
+start_sim() {
+  "$sim" >"$1" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    sim_pty=$(head -n 1 "$1")
+    [[ $sim_pty == /dev/* ]] && return 0
+    sleep 0.1
+  done
+  echo "pelorun-sim did not start" >&2
+  exit 1
+}
+
+# Ended after the flasher, which keeps the line through its finish pause.
+stop_sim() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  sim_pid=
+}
+
+# The Linux flasher: the reference.
+start_sim "$work/sim-linux.txt"
+set +e
+"$linux_flash" --port "$sim_pty" --host "$work/sample.JV" --remote "$work/sample.dat" >"$work/linux.out" 2>"$work/linux.err"
+linux_status=$?
+set -e
+stop_sim
+
+# The Windows flasher on COM5, a wine port mapped onto the simulator's pty.
+start_sim "$work/sim-win.txt"
+mkdir -p "$WINEPREFIX/dosdevices"
+ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com5"
+set +e
+wine "$win_flash" --port COM5 --host "$(winepath -w "$work/sample.JV")" --remote "$(winepath -w "$work/sample.dat")" \
+  >"$work/win.out" 2>"$work/win.err"
+win_status=$?
+set -e
+stop_sim
+
+check "exit status as on Linux" "$linux_status" "$win_status"
+check "exit status 0" 0 "$win_status"
+check "the same log lines" "$(cat "$work/linux.out")" "$(tr -d '\r' <"$work/win.out")"
+check "the same frames taken by the device" "$(tail -n 1 "$work/sim-linux.txt")" "$(tail -n 1 "$work/sim-win.txt")"
+
+# A device path in full, as ports above COM9 are written.
+start_sim "$work/sim-com12.txt"
+ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com12"
+set +e
+wine "$win_flash" --port '\\.\COM12' --host "$(winepath -w "$work/sample.JV")" >"$work/com12.out" 2>"$work/com12.err"
+com12_status=$?
+set -e
+stop_sim
+check "--port \\\\.\\COM12 upgrades the host" 0 "$com12_status"
+check "  and ends with the host's success line" "主机升级成功." "$(tr -d '\r' <"$work/com12.out" | grep -x '主机升级成功.' || true)"
+
+# --simulate needs a pseudo-terminal: refused on Windows, in words.
+set +e
+wine "$win_flash" --simulate --host "$(winepath -w "$work/sample.JV")" >"$work/sim.out" 2>"$work/sim.err"
+simulate_status=$?
+set -e
+check "--simulate fails on Windows" 1 "$simulate_status"
+check "  and says it is for Linux" 1 "$(grep -c 'runs on Linux only' "$work/sim.err" || true)"
+
+if ((failures > 0)); then
+  for f in linux.out linux.err win.out win.err com12.out com12.err sim-win.txt; do
+    echo "--- $f"; tr -d '\r' <"$work/$f" | tail -n 30
+  done
+  exit 1
+fi
