@@ -14,6 +14,10 @@ wine_start() {
   WINE_LOG=$(cd "$build" && pwd)/wine.log
   : >"$WINE_LOG"
   [[ -f "$WINEPREFIX/system.reg" ]] || echo "== making the wine prefix $WINEPREFIX (once)"
+  # A server left from an earlier run of this prefix is ended first: one
+  # still shutting down would refuse the new one.
+  wineserver -k >>"$WINE_LOG" 2>&1 || true
+  wineserver -w >>"$WINE_LOG" 2>&1 || true
   wineserver -p >>"$WINE_LOG" 2>&1
   trap wine_stop EXIT
   # Starts wine's own services now, with the log as their output: started
