@@ -41,10 +41,12 @@ check() {  # check WHAT EXPECTED ACTUAL
 # Starts a fresh simulated device; sets sim_pty. Once stopped, its summary
 # (the frames it took) is the last line of $1.
 start_sim() {
-  "$sim" >"$1" 2>&1 &
+  local out=$1
+  shift
+  "$sim" "$@" >"$out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 100); do
-    sim_pty=$(head -n 1 "$1")
+    sim_pty=$(head -n 1 "$out")
     [[ $sim_pty == /dev/* ]] && return 0
     sleep 0.1
   done
@@ -59,29 +61,47 @@ stop_sim() {
   sim_pid=
 }
 
-# The Linux flasher: the reference.
-start_sim "$work/sim-linux.txt"
-set +e
-"$linux_flash" --port "$sim_pty" --host "$work/sample.JV" --remote "$work/sample.dat" >"$work/linux.out" 2>"$work/linux.err"
-linux_status=$?
-set -e
-stop_sim
+# Runs both flashers, each against a fresh simulated device started with
+# the given options, and compares what they did.
+# usage: compare NAME "SIM OPTIONS" EXPECTED_STATUS FLASHER OPTIONS...
+compare() {
+  local name=$1 sim_options=$2 expected=$3
+  shift 3
+  local linux_args=() win_args=()
+  for arg in "$@"; do
+    linux_args+=("$arg")
+    [[ -f $arg ]] && arg=$(winepath -w "$arg")
+    win_args+=("$arg")
+  done
 
-# The Windows flasher on COM5, a wine port mapped onto the simulator's pty.
-start_sim "$work/sim-win.txt"
-mkdir -p "$WINEPREFIX/dosdevices"
-ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com5"
-set +e
-wine "$win_flash" --port COM5 --host "$(winepath -w "$work/sample.JV")" --remote "$(winepath -w "$work/sample.dat")" \
-  >"$work/win.out" 2>"$work/win.err"
-win_status=$?
-set -e
-stop_sim
+  # shellcheck disable=SC2086
+  start_sim "$work/$name-sim-linux.txt" $sim_options
+  set +e
+  "$linux_flash" --port "$sim_pty" "${linux_args[@]}" >"$work/$name-linux.out" 2>"$work/$name-linux.err"
+  local linux_status=$?
+  set -e
+  stop_sim
 
-check "exit status as on Linux" "$linux_status" "$win_status"
-check "exit status 0" 0 "$win_status"
-check "the same log lines" "$(cat "$work/linux.out")" "$(tr -d '\r' <"$work/win.out")"
-check "the same frames taken by the device" "$(tail -n 1 "$work/sim-linux.txt")" "$(tail -n 1 "$work/sim-win.txt")"
+  # shellcheck disable=SC2086
+  start_sim "$work/$name-sim-win.txt" $sim_options
+  mkdir -p "$WINEPREFIX/dosdevices"
+  ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com5"
+  set +e
+  wine "$win_flash" --port COM5 "${win_args[@]}" >"$work/$name-win.out" 2>"$work/$name-win.err"
+  local win_status=$?
+  set -e
+  stop_sim
+
+  check "$name: exit status $expected on Linux" "$expected" "$linux_status"
+  check "$name: the same exit status on Windows" "$linux_status" "$win_status"
+  check "$name: the same log lines" "$(cat "$work/$name-linux.out")" "$(tr -d '\r' <"$work/$name-win.out")"
+  check "$name: the same frames taken by the device" \
+    "$(tail -n 1 "$work/$name-sim-linux.txt")" "$(tail -n 1 "$work/$name-sim-win.txt")"
+}
+
+compare both-jobs "" 0 --host "$work/sample.JV" --remote "$work/sample.dat"
+compare hang-up "--hang-up-at 3" 1 --host "$work/sample.JV"
+compare refused-block "--refuse 2" 0 --host "$work/sample.JV"
 
 # A device path in full, as ports above COM9 are written.
 start_sim "$work/sim-com12.txt"
@@ -103,8 +123,8 @@ check "--simulate fails on Windows" 1 "$simulate_status"
 check "  and says it is for Linux" 1 "$(grep -c 'runs on Linux only' "$work/sim.err" || true)"
 
 if ((failures > 0)); then
-  for f in linux.out linux.err win.out win.err com12.out com12.err sim-win.txt; do
-    echo "--- $f"; tr -d '\r' <"$work/$f" | tail -n 30
+  for f in "$work"/*.out "$work"/*.err "$work"/*.txt; do
+    echo "--- $(basename "$f")"; tr -d '\r' <"$f" | tail -n 30
   done
   exit 1
 fi
