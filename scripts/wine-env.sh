@@ -13,7 +13,10 @@ wine_start() {
   # pseudo-terminal it holds closes (the simulator's): keep that in a file.
   WINE_LOG=$(cd "$build" && pwd)/wine.log
   : >"$WINE_LOG"
-  [[ -f "$WINEPREFIX/system.reg" ]] || echo "== making the wine prefix $WINEPREFIX (once)"
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    echo "== making the wine prefix $WINEPREFIX (once)"
+    mkdir -p "$WINEPREFIX"  # the server starts only in a folder that exists
+  fi
   # A server left from an earlier run of this prefix is ended first: one
   # still shutting down would refuse the new one.
   wineserver -k >>"$WINE_LOG" 2>&1 || true
