@@ -1,5 +1,6 @@
 // pelorun-flash: the command-line flasher.
 #include "tools/flash/CheckCommand.h"
+#include "tools/flash/Console.h"
 #include "tools/flash/FlashCommand.h"
 #include "tools/flash/ListPorts.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     check->excludes(list)->excludes(host)->excludes(remote);
     list->excludes(host)->excludes(remote);
 
+    PrepareConsoleForUtf8();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
