@@ -102,6 +102,7 @@ compare() {
 compare both-jobs "" 0 --host "$work/sample.JV" --remote "$work/sample.dat"
 compare hang-up "--hang-up-at 3" 1 --host "$work/sample.JV"
 compare refused-block "--refuse 2" 0 --host "$work/sample.JV"
+compare missing-file "" 2 --host "$work/missing.JV"
 
 # A device path in full, as ports above COM9 are written.
 start_sim "$work/sim-com12.txt"
