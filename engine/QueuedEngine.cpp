@@ -1,5 +1,6 @@
 #include "engine/QueuedEngine.h"
 
+#include <algorithm>
 #include <chrono>
 
 CQueuedEngine::CQueuedEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder)
@@ -42,10 +43,20 @@ BOOL CQueuedEngine::PumpOne(int timeoutMs)
     if (msg.message == WM_ENGINE_EVENT) {
         OnFrontEvent(static_cast<ENGINE_EVENT>(msg.wParam), static_cast<int>(msg.lParam));
     } else {
-        if (msg.message == WM_SERIAL_RECEIVED) ++m_nReplies;
+        if (msg.message == WM_SERIAL_RECEIVED) NoteReply(msg.wParam);
         DispatchSerialMessage(msg);
     }
     return TRUE;
+}
+
+// Before the dispatch: the reader does not touch m_rxBuf until it is handed back.
+void CQueuedEngine::NoteReply(WPARAM wParam)
+{
+    ++m_nReplies;
+    m_lastReply.nState = m_nState;
+    m_lastReply.nLen = wParam > SERIAL_BUFFER_SIZE ? SERIAL_BUFFER_SIZE : static_cast<int>(wParam);
+    m_lastReply.nExpectedLen = m_serialPort.m_nExpectedLen;
+    std::copy_n(m_serialPort.m_rxBuf, REPLY_HEAD_LEN, m_lastReply.abHead);
 }
 
 bool CQueuedEngine::PumpUntil(const std::function<bool()>& done, int timeoutMs)

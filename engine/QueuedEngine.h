@@ -14,6 +14,16 @@
 // Carries an engine event over from the supervisor: wParam event, lParam job.
 constexpr UINT WM_ENGINE_EVENT = WM_USER + 20;
 
+// The last reply handed to the engine, kept so that a front end can tell a
+// person what the device said when a job fails on it.
+constexpr int REPLY_HEAD_LEN = 8;
+struct REPLY_SEEN {
+    BYTE nState = STATE_FIND_PORT;   // the upgrade state the reply arrived in
+    int nLen = 0;                    // bytes in the reply
+    int nExpectedLen = 0;            // bytes announced for it
+    BYTE abHead[REPLY_HEAD_LEN] = {};
+};
+
 class CQueuedEngine : public CUpgradeEngine {
 public:
     CQueuedEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder);
@@ -28,6 +38,7 @@ public:
     CMessageQueue& Queue() { return m_queue; }
     // Replies handed to the engine so far: a front end's watchdog counts them.
     unsigned long RepliesHandled() const { return m_nReplies; }
+    const REPLY_SEEN& LastReply() const { return m_lastReply; }
 
 protected:
     // Engine events, always on the pumping thread. Default: nothing.
@@ -42,4 +53,7 @@ private:
     CMessageQueue m_queue;
     const std::thread::id m_pumpThread;
     unsigned long m_nReplies = 0;  // pumping thread only
+    REPLY_SEEN m_lastReply;        // pumping thread only
+
+    void NoteReply(WPARAM wParam);
 };

@@ -102,6 +102,14 @@ void CUpgradeEngine::FinishLastJob()
     WaitForStop(m_timing.nFinishPauseMs);
 }
 
+BOOL CUpgradeEngine::RequestFinish()
+{
+    if (m_bUpgradeRemote || m_bUpgradeHost || m_bStartRequest || !m_bHostConnected) return FALSE;
+    // Only from probing: a supervisor that lost the link meanwhile keeps its search.
+    BYTE expected = STATE_PROBE;
+    return m_nState.compare_exchange_strong(expected, STATE_JOB_DONE) ? TRUE : FALSE;
+}
+
 BOOL CUpgradeEngine::OpenLink(const CString& portName)
 {
     if (!m_serialPort.OpenPort(MessageTarget(), portName, LINK_BAUD, LINK_PARITY, LINK_DATA_BITS, LINK_STOP_BITS,

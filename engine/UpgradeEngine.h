@@ -68,6 +68,12 @@ public:
     // are handed back unread. Idempotent.
     void EndSupervisor();
 
+    // Front-end thread: with no job chosen and the device connected and
+    // idle, the supervisor sends the finish command at its next cycle, as
+    // after a last job (a run whose line was lost after its last job).
+    // FALSE when the engine is not idle on a link.
+    BOOL RequestFinish();
+
     // Routes the port's notifications; FALSE for any other message.
     BOOL DispatchSerialMessage(const MSG& msg);
     long OnSerialReceived(WPARAM wParam, LPARAM lParam);

@@ -13,6 +13,7 @@
 #include "platform/Types.h"
 
 #include <atomic>
+#include <string>
 
 // Posted to the owner: wParam = bytes read into m_rxBuf, lParam = 1.
 constexpr UINT WM_SERIAL_RECEIVED = WM_USER + 7;
@@ -49,9 +50,15 @@ public:
     // next fill of m_rxBuf until the owner is done with the last one, so a
     // reply is never overwritten while it is being read.
     virtual void ReplyTaken() { m_nRepliesTaken.fetch_add(1, std::memory_order_release); }
+    // Why the last OpenPort failed, in the system's words, for a front end
+    // that must tell a person (empty: unknown or no failure).
+    virtual std::string LastOpenFailure() const { return {}; }
 
     BYTE m_rxBuf[SERIAL_BUFFER_SIZE] = {};
     std::atomic<int> m_nExpectedLen{0};
     std::atomic<BOOL> m_bReaderRunning{FALSE};
     std::atomic<unsigned> m_nRepliesTaken{0};
+    // Bytes of a reply the reader holds while it waits for the rest (0 when
+    // none): a front end can tell a short answer from no answer.
+    std::atomic<int> m_nPartialReplyLen{0};
 };

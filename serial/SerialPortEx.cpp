@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +38,27 @@ int EarlierWait(int a, int b)
     if (b < 0) return a;
     return std::min(a, b);
 }
+
+long long NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Unix98 pseudo-terminal slaves use majors 136 to 143.
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned int nMajor = major(st.st_rdev);
+    return nMajor >= 136 && nMajor <= 143;
+}
+
+// A UART's clock may run a little fast (a USB chip makes 56074 for 56000,
+// and receivers accept a few percent either way), and the time taken
+// before write() only makes the wait shorter; the 2 % and the fixed
+// millisecond put the earliest answer safely before the real one.
+constexpr double LINE_TIME_SHARE = 0.98;
+constexpr long long LINE_TIME_SLACK_US = 1000;
 
 tcflag_t DataBitsFlag(int nDataBits)
 {
@@ -84,21 +107,47 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
     CloseDeviceLocked();
     m_dcbLine = DCB{};
     const int fd = ::open(portName.ToUtf8().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FALSE;
-    if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd < 0) {
+        NoteOpenFailure(std::strerror(errno));
+        return FALSE;
+    }
+    if (!::isatty(fd)) {
+        NoteOpenFailure("not a terminal");
         ::close(fd);
         return FALSE;
     }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        NoteOpenFailure("held by another program");
+        ::close(fd);
+        return FALSE;
+    }
+    NoteOpenFailure("");
     ::ioctl(fd, TIOCEXCL);
     m_hPort = fd;
-    m_ovIo = OVERLAPPED_IO{fd, 0};
     m_ahWait[0] = m_hQuitEvent.Fd();
     m_ahWait[1] = fd;
     m_ahWait[2] = m_hSendEvent.Fd();
 
     ConfigureLine(nBaud, cParity, nDataBits, nStopBits);
     Purge(TCIOFLUSH);
+    const bool bLineTimed = !IsPseudoTerminal(fd) || m_bPtyKeepsLinePace;
+    // The faster of the asked and the reported rate gives the shorter time.
+    const double baud = std::max<double>(nBaud, m_dcbLine.BaudRate);
+    const int bitsPerByte = 1 + nDataBits + (cParity == 'N' || cParity == 'n' ? 0 : 1) + (nStopBits == 2 ? 2 : 1);
+    m_dLineUsPerByte = bLineTimed && baud > 0 ? bitsPerByte * 1e6 / baud : 0;
     return TRUE;
+}
+
+void CSerialPortEx::NoteOpenFailure(const std::string& reason)
+{
+    std::lock_guard lock(m_csOpenFailure);
+    m_strOpenFailure = reason;
+}
+
+std::string CSerialPortEx::LastOpenFailure() const
+{
+    std::lock_guard lock(m_csOpenFailure);
+    return m_strOpenFailure;
 }
 
 BOOL CSerialPortEx::ConfigureLine(int nBaud, char cParity, int nDataBits, int nStopBits)
@@ -165,7 +214,6 @@ void CSerialPortEx::CloseDeviceLocked()
     ::flock(fd, LOCK_UN);
     ::close(fd);
     m_ahWait[1] = -1;
-    m_ovIo = OVERLAPPED_IO{};
 }
 
 void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
@@ -266,6 +314,7 @@ void CSerialPortEx::ReadReply()
             waiting = BytesWaiting();
         }
         if (waiting <= 0) return;
+        if (DropStaleBytes(waiting)) continue;
         int count = 0;
         {
             std::lock_guard lock(m_csPort);
@@ -281,6 +330,13 @@ void CSerialPortEx::ReadReply()
             return;
         }
         if (count == SERIAL_READ_STOPPED || !WaitForHandBack()) return;  // StopReader posts nothing
+        if (IsRequestWaiting()) {
+            // The owner answered the last reply with a new request while
+            // these bytes waited: they came before it was written, so they
+            // cannot answer it (surplus after the last reply, stray bytes).
+            m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(count));
+            return;
+        }
         std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(count));
         ++m_nRepliesPosted;
         PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(count), SERIAL_RECEIVED_LPARAM);
@@ -288,6 +344,30 @@ void CSerialPortEx::ReadReply()
         std::lock_guard lock(m_csPort);
         Purge(TCIFLUSH);
     }
+}
+
+// Bytes counted before the clock is read arrived before that moment; when
+// it is still too early for the last request's answer they are stale, and
+// reading exactly that many takes nothing that comes later.
+BOOL CSerialPortEx::DropStaleBytes(int nWaiting)
+{
+    if (NowUs() >= m_llEarliestAnswerUs) return FALSE;
+    std::lock_guard lock(m_csPort);
+    int left = nWaiting;
+    while (left > 0) {
+        const ssize_t n = ::read(m_hPort, m_abReadBuf, static_cast<size_t>(std::min(left, SERIAL_BUFFER_SIZE)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        left -= static_cast<int>(n);
+    }
+    m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(nWaiting - left));
+    return TRUE;
+}
+
+BOOL CSerialPortEx::IsRequestWaiting()
+{
+    std::lock_guard lock(m_csSend);
+    return m_bRequestPending ? TRUE : FALSE;
 }
 
 void CSerialPortEx::ReplyTaken()
@@ -338,6 +418,7 @@ int CSerialPortEx::ReadExpected()
         const ssize_t n = ::read(m_hPort, m_abReadBuf + got, static_cast<size_t>(want - got));
         if (n > 0) {
             got += static_cast<int>(n);
+            if (got < want) m_nPartialReplyLen = got;
             intervalDeadline = Clock::now() + std::chrono::milliseconds(t.ReadIntervalTimeout);
             continue;
         }
@@ -351,12 +432,14 @@ int CSerialPortEx::ReadExpected()
         // The reader's own wait set: bytes still coming win over a request.
         short revents = 0;
         const DWORD slot = WaitForFirst(m_ahWait, 3, wait, &revents);
-        if (slot == WAIT_OBJECT_0) return SERIAL_READ_STOPPED;
-        if (slot == WAIT_OBJECT_0 + 2) return SERIAL_READ_SUPERSEDED;
+        if (slot == WAIT_OBJECT_0 || slot == WAIT_OBJECT_0 + 2) {
+            m_nPartialReplyLen = 0;
+            return slot == WAIT_OBJECT_0 ? SERIAL_READ_STOPPED : SERIAL_READ_SUPERSEDED;
+        }
         if (slot != WAIT_OBJECT_0 + 1) break;  // time-out or a failed wait
         bGone = (revents & DEVICE_GONE) != 0;
     }
-    m_ovIo.InternalHigh = static_cast<DWORD>(got);
+    m_nPartialReplyLen = 0;
     return got;
 }
 
@@ -378,6 +461,9 @@ BOOL CSerialPortEx::WriteRequest()
     // request before (the last remote frame, when the host job follows at
     // once). On a pty it would even take bytes the device has not read yet.
     Purge(TCIFLUSH);
+    // Taken before the first byte goes out, so the earliest answer is never late.
+    const long long lineUs = static_cast<long long>(m_dLineUsPerByte * LINE_TIME_SHARE * len);
+    m_llEarliestAnswerUs = lineUs > LINE_TIME_SLACK_US ? NowUs() + lineUs - LINE_TIME_SLACK_US : 0;
     const COMMTIMEOUTS& t = m_timeouts;
     const long long totalMs = static_cast<long long>(t.WriteTotalTimeoutMultiplier) * len + t.WriteTotalTimeoutConstant;
     const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
@@ -401,7 +487,6 @@ BOOL CSerialPortEx::WriteRequest()
         if (set[0].revents != 0) return TRUE;
         if (set[1].revents & DEVICE_GONE) break;
     }
-    m_ovIo.InternalHigh = static_cast<DWORD>(written);
     return written >= len ? TRUE : FALSE;
 }
 

@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
 // The five time-outs of the line, in milliseconds. A read of N bytes ends
 // when N bytes have come, when more than ReadIntervalTimeout passes between
@@ -54,13 +55,6 @@ struct DCB {
     int StopBits = 0;
     BOOL fRtsCts = FALSE;
     BOOL fXonXoff = FALSE;
-};
-
-// The reader's I/O record: the descriptor whose readiness ends its wait
-// (the device) and the bytes moved by the last read or write.
-struct OVERLAPPED_IO {
-    OS_HANDLE hEvent = NO_OS_HANDLE;
-    DWORD InternalHigh = 0;
 };
 
 // How long a reader holds a new reply back for an owner that hands replies
@@ -98,6 +92,19 @@ public:
     // The rate the driver reported after the last OpenPort (0: none read).
     DWORD GetLineBaudRate() const { return m_dcbLine.BaudRate; }
 
+    // Whether a pseudo-terminal is taken to keep the line's pace. A real
+    // serial line always does: no answer can come before the request's last
+    // bit has crossed it, so bytes that arrive sooner are stale (a late
+    // answer's tail, noise) and are dropped, never taken as the answer. A
+    // pseudo-terminal carries bytes at once, and the device behind it may
+    // answer at once, unless it paces the line like the real one (a
+    // simulated device at the line rate). Takes effect at the next OpenPort.
+    void SetPtyKeepsLinePace(BOOL bPaced) { m_bPtyKeepsLinePace = bPaced; }
+    // Bytes dropped as stale since the port was made.
+    unsigned long StaleBytesDropped() const { return m_nStaleBytesDropped.load(); }
+    // Why the last OpenPort failed, in the system's words (empty: it did not).
+    std::string LastOpenFailure() const override;
+
     std::unique_ptr<CWinThread> m_pReaderThread;
     CCriticalSection m_csPort;
     CEvent m_hQuitEvent;
@@ -105,7 +112,6 @@ public:
     CEvent m_hSendEvent;
     // Quit before port input before a waiting request: the lowest slot wins.
     OS_HANDLE m_ahWait[3] = {NO_OS_HANDLE, NO_OS_HANDLE, NO_OS_HANDLE};
-    OVERLAPPED_IO m_ovIo;
     COMMTIMEOUTS m_timeouts;
     CMessageTarget* m_hOwner = nullptr;
     BYTE m_txBuf[SERIAL_BUFFER_SIZE] = {};
@@ -122,9 +128,21 @@ private:
     void Purge(int nQueues);
     BOOL ConfigureLine(int nBaud, char cParity, int nDataBits, int nStopBits);
     void CloseDeviceLocked();
+    BOOL DropStaleBytes(int nWaiting);
+    BOOL IsRequestWaiting();
+    void NoteOpenFailure(const std::string& reason);
     void PostToOwner(UINT message, WPARAM wParam, LPARAM lParam);
 
     DWORD m_dwEventMask = 0;
+    // Stale-answer rule: microseconds per byte on the line (0: the line takes
+    // no time, as on a pseudo-terminal), and, reader thread only, the moment
+    // before which nothing that arrives can answer the last request.
+    std::atomic<BOOL> m_bPtyKeepsLinePace{FALSE};
+    double m_dLineUsPerByte = 0;
+    long long m_llEarliestAnswerUs = 0;
+    std::atomic<unsigned long> m_nStaleBytesDropped{0};
+    mutable std::mutex m_csOpenFailure;
+    std::string m_strOpenFailure;
     // Guards m_txBuf and m_nSendLen against a sender on another thread; the
     // reader copies the request out under it and writes from its own copy.
     std::mutex m_csSend;

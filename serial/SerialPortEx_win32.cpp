@@ -11,6 +11,7 @@
 #include "serial/WinComm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 struct CSerialPortEx::PLATFORM_PORT {
@@ -24,6 +25,19 @@ constexpr int SERIAL_READ_SUPERSEDED = -2;  // a read cut short by a new request
 constexpr int SERIAL_PURGE_INPUT = 1;
 constexpr int SERIAL_PURGE_ALL = 3;
 constexpr unsigned long SERIAL_QUEUE_BYTES = 5000;
+
+// A UART's clock may run a little fast, and the time taken before the write
+// only makes the wait shorter; the 2 % and the fixed millisecond put the
+// earliest answer safely before the real one.
+constexpr double LINE_TIME_SHARE = 0.98;
+constexpr long long LINE_TIME_SLACK_US = 1000;
+
+long long NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // "COM5" opens as "\\.\COM5", which also reaches ports above COM9; a path
 // that already names a device ("\\.\COM12") is taken as it is.
@@ -68,9 +82,12 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
     CloseDeviceLocked();
     m_dcbLine = DCB{};
     CWinComm& comm = m_pPlatform->comm;
-    if (!comm.Open(DevicePath(portName).Units())) return FALSE;
+    if (!comm.Open(DevicePath(portName).Units())) {
+        NoteOpenFailure(CString(CWinComm::ErrorText(comm.LastError())).ToUtf8());
+        return FALSE;
+    }
+    NoteOpenFailure("");
     m_hPort = comm.Handle();
-    m_ovIo = OVERLAPPED_IO{comm.IoEvent(), 0};
     m_ahWait[0] = m_hQuitEvent.Handle();
     m_ahWait[1] = comm.IoEvent();
     m_ahWait[2] = m_hSendEvent.Handle();
@@ -78,7 +95,24 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
     ConfigureLine(nBaud, cParity, nDataBits, nStopBits);
     comm.SetQueues(SERIAL_QUEUE_BYTES, SERIAL_QUEUE_BYTES);
     Purge(SERIAL_PURGE_ALL);
+    // Windows has no pseudo-terminals: every COM port keeps the line's time.
+    // The faster of the asked and the reported rate gives the shorter time.
+    const double baud = std::max<double>(nBaud, m_dcbLine.BaudRate);
+    const int bitsPerByte = 1 + nDataBits + (cParity == 'N' || cParity == 'n' ? 0 : 1) + (nStopBits == 2 ? 2 : 1);
+    m_dLineUsPerByte = baud > 0 ? bitsPerByte * 1e6 / baud : 0;
     return TRUE;
+}
+
+void CSerialPortEx::NoteOpenFailure(const std::string& reason)
+{
+    std::lock_guard lock(m_csOpenFailure);
+    m_strOpenFailure = reason;
+}
+
+std::string CSerialPortEx::LastOpenFailure() const
+{
+    std::lock_guard lock(m_csOpenFailure);
+    return m_strOpenFailure;
 }
 
 // The time-outs, then the line from its definition string; a failed step
@@ -128,7 +162,6 @@ void CSerialPortEx::CloseDeviceLocked()
     m_pPlatform->comm.Close();
     m_hPort = NO_OS_HANDLE;
     m_ahWait[1] = NO_OS_HANDLE;
-    m_ovIo = OVERLAPPED_IO{};
 }
 
 void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
@@ -216,6 +249,7 @@ UINT CSerialPortEx::RunReader()
             break;
         }
         if (got == 0) continue;  // the read's time-out: nothing came
+        if (DropStaleBytes(static_cast<int>(got))) continue;
         if (m_dwEventMask & EV_RXCHAR) {
             ReadReply();
         } else {
@@ -245,12 +279,34 @@ void CSerialPortEx::ReadReply()
         return;
     }
     if (count == SERIAL_READ_STOPPED || !WaitForHandBack()) return;  // StopReader posts nothing
+    if (IsRequestWaiting()) {
+        // The owner answered the last reply with a new request while these
+        // bytes waited: they came before it was written, so they cannot
+        // answer it (surplus after the last reply, stray bytes).
+        m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(count));
+        return;
+    }
     std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(count));
     ++m_nRepliesPosted;
     PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(count), SERIAL_RECEIVED_LPARAM);
     // Whatever came beyond the announced length is not a reply.
     std::lock_guard lock(m_csPort);
     Purge(SERIAL_PURGE_INPUT);
+}
+
+// A byte that came while it was still too early for the last request's
+// answer is stale: the request's last bit cannot have reached the device.
+BOOL CSerialPortEx::DropStaleBytes(int nWaiting)
+{
+    if (NowUs() >= m_llEarliestAnswerUs) return FALSE;
+    m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(nWaiting));
+    return TRUE;
+}
+
+BOOL CSerialPortEx::IsRequestWaiting()
+{
+    std::lock_guard lock(m_csSend);
+    return m_bRequestPending ? TRUE : FALSE;
 }
 
 void CSerialPortEx::ReplyTaken()
@@ -294,7 +350,9 @@ int CSerialPortEx::ReadExpected()
     unsigned long got = 0;
     COMM_IO_RESULT result = comm.StartRead(m_abReadBuf + 1, static_cast<unsigned long>(want - 1), got);
     if (result == COMM_IO_PENDING) {
+        m_nPartialReplyLen = 1;  // a front end can tell a short answer from none
         const DWORD slot = WaitForFirst(m_ahWait, 3, INFINITE_WAIT);
+        m_nPartialReplyLen = 0;
         if (slot != WAIT_OBJECT_0 + 1) {
             comm.Cancel();
             if (slot == WAIT_OBJECT_0) return SERIAL_READ_STOPPED;
@@ -303,9 +361,7 @@ int CSerialPortEx::ReadExpected()
         }
         comm.Finish(got);  // a failed read still reports what it got
     }
-    const int count = 1 + static_cast<int>(got);
-    m_ovIo.InternalHigh = static_cast<DWORD>(count);
-    return count;
+    return 1 + static_cast<int>(got);
 }
 
 BOOL CSerialPortEx::WriteRequest()
@@ -325,6 +381,9 @@ BOOL CSerialPortEx::WriteRequest()
     // as on Linux: the last request may still be on its way out of the
     // adapter (the last remote frame, when the host job follows at once).
     Purge(SERIAL_PURGE_INPUT);
+    // Taken before the first byte goes out, so the earliest answer is never late.
+    const long long lineUs = static_cast<long long>(m_dLineUsPerByte * LINE_TIME_SHARE * len);
+    m_llEarliestAnswerUs = lineUs > LINE_TIME_SLACK_US ? NowUs() + lineUs - LINE_TIME_SLACK_US : 0;
     unsigned long written = 0;
     COMM_IO_RESULT result = comm.StartWrite(m_abWriteBuf, static_cast<unsigned long>(len), written);
     if (result == COMM_IO_PENDING) {
@@ -338,7 +397,6 @@ BOOL CSerialPortEx::WriteRequest()
         }
         result = comm.Finish(written);
     }
-    m_ovIo.InternalHigh = static_cast<DWORD>(written);
     return result == COMM_IO_DONE && written >= static_cast<unsigned long>(len) ? TRUE : FALSE;
 }
 

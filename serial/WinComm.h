@@ -60,6 +60,8 @@ public:
     void Cancel();
 
     unsigned long LastError() const { return m_ulLastError; }
+    // The system's own words for an error code, without the line end.
+    static std::u16string ErrorText(unsigned long code);
 
 private:
     struct SYSTEM_IO;

@@ -168,3 +168,13 @@ void CWinComm::Cancel()
     DWORD count = 0;
     ::GetOverlappedResult(m_pIo->hDevice, &m_pIo->ov, &count, TRUE);
 }
+
+std::u16string CWinComm::ErrorText(unsigned long code)
+{
+    wchar_t text[256] = {};
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                          text, sizeof text / sizeof text[0], nullptr);
+    std::u16string words(reinterpret_cast<const char16_t*>(text), length);
+    while (!words.empty() && (words.back() == u'\n' || words.back() == u'\r' || words.back() == u' ')) words.pop_back();
+    return words.empty() ? u"error " + std::u16string(reinterpret_cast<const char16_t*>(std::to_wstring(code).c_str())) : words;
+}

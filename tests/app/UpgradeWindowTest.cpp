@@ -5,6 +5,7 @@
 #include "app/Resource.h"
 #include "app/Settings.h"
 #include "engine/EngineTexts.h"
+#include "files/Images.h"
 #include "serial/SerialPortEx.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tools/samples/SampleFiles.h"
@@ -58,6 +59,7 @@ protected:
 
         const std::string port = m_sim->PortPath();
         auto pPort = std::make_unique<CCountingPort>();
+        pPort->SetPtyKeepsLinePace(options.bThrottle ? TRUE : FALSE);
         m_pPort = pPort.get();
         m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), [port] { return CString(port); }, CString(settings));
         m_dlg->m_timing.nFinishPauseMs = 50;
@@ -165,6 +167,33 @@ TEST_P(WayOutTest, DuringAJobEndsEveryThread)
     const int nSends = m_pPort->m_nSends;
     QCoreApplication::processEvents();
     EXPECT_EQ(m_pPort->m_nSends.load(), nSends);
+}
+
+// A noisy line at the line's pace: stray "accepted" bytes after every block
+// answer, and the first, a middle and the last host block refused (frames
+// 29, 66 and 104 after the 28 remote frames, resends counted). The window
+// reports success only with every block in the device.
+TEST_F(UpgradeWindowTest, StrayBytesNeverStandForARefusedBlock)
+{
+    SIM_OPTIONS noisy;
+    noisy.bThrottle = true;
+    noisy.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
+    noisy.nGarbageFromFrame = 1;
+    noisy.refuseFrames = {29, 66, 104};
+    StartWindow(noisy);
+    Tick(IDC_CHECK_UPGRADE_REMOTE, true);
+    Tick(IDC_CHECK_UPGRADE_HOST, true);
+    ClickButton(*m_dlg, IDC_START_UPGRADE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sim->Counters().nFinishes >= 1; }, UPGRADE_DEADLINE_MS))
+        << "log so far: " << ::testing::PrintToString(LogLines(*m_dlg));
+    EXPECT_TRUE(HasLine(*m_dlg, TEXT_HOST_SUCCEEDED));
+    const SIM_COUNTERS counters = m_sim->Counters();
+    EXPECT_EQ(counters.nRefused, 3);
+    EXPECT_EQ(counters.nHostFrames, 74 + 3);
+    for (DWORD a = 0; a < 0x15400; a += 2) {
+        if (a >= 1024 && a < 0x3000) continue;  // never written
+        ASSERT_EQ(m_sim->HostWord(a), g_dwHostImage[a] & 0xFFFFFFu) << "address " << a;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WayOutTest, ::testing::ValuesIn(kWaysOut),

@@ -15,11 +15,21 @@
 namespace {
 
 constexpr int DEADLINE_MS = 20000;
+// Both jobs at 5,600 bytes a second take about 26 s.
+constexpr int LINE_PACE_DEADLINE_MS = 90000;
+
+std::unique_ptr<CSerialPortEx> PortFor(bool bLinePace)
+{
+    auto port = std::make_unique<CSerialPortEx>();
+    port->SetPtyKeepsLinePace(bLinePace ? TRUE : FALSE);
+    return port;
+}
 
 class CLiveEngine : public CQueuedEngine {
 public:
-    explicit CLiveEngine(const std::string& port)
-        : CQueuedEngine(std::make_unique<CSerialPortEx>(), [path = CString::FromUtf8(port)] { return path; })
+    explicit CLiveEngine(const std::string& port, bool bLinePace = false)
+        : CQueuedEngine(PortFor(bLinePace), [path = CString::FromUtf8(port)] { return path; }),
+          m_nDeadlineMs(bLinePace ? LINE_PACE_DEADLINE_MS : DEADLINE_MS)
     {
         // The device's own cycle: the answer to the last remote frame is not
         // awaited, and must be handled within one cycle, before the
@@ -31,7 +41,8 @@ public:
     }
     ~CLiveEngine() override { EndSupervisor(); }
 
-    bool Run(const std::function<bool()>& done) { return PumpUntil(done, DEADLINE_MS); }
+    bool Run(const std::function<bool()>& done) { return PumpUntil(done, m_nDeadlineMs); }
+    const int m_nDeadlineMs;
     int Count(ENGINE_EVENT event) const
     {
         int n = 0;
@@ -59,6 +70,8 @@ struct LIVE_CASE {
     const char* name;
     bool bShortFrames;
     std::vector<int> refuseFrames;   // counted over all block frames, remote first
+    bool bLinePace = false;          // the device keeps the line's pace
+    int nStrayFrom = SIM_OFF;        // stray 0x01 bytes after each block answer from this frame on
 };
 
 class LiveUpgrade : public ::testing::TestWithParam<LIVE_CASE> {
@@ -73,9 +86,14 @@ protected:
             options.readHead[2] = 0x00;
         }
         options.refuseFrames = GetParam().refuseFrames;
+        options.bThrottle = GetParam().bLinePace;
+        if (GetParam().nStrayFrom != SIM_OFF) {
+            options.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
+            options.nGarbageFromFrame = GetParam().nStrayFrom;
+        }
         sim = std::make_unique<CDeviceSim>(options);
         ASSERT_TRUE(sim->Start());
-        engine = std::make_unique<CLiveEngine>(sim->PortPath());
+        engine = std::make_unique<CLiveEngine>(sim->PortPath(), GetParam().bLinePace);
         ASSERT_TRUE(engine->m_fileManage.LoadRemoteFile(CString::FromUtf8(samples.RemotePath())));
         ASSERT_TRUE(engine->m_fileManage.LoadHostFile(CString::FromUtf8(samples.HostPath())));
     }
@@ -115,7 +133,7 @@ TEST_P(LiveUpgrade, BothJobsLeaveTheDeviceMemoryEqualToTheImagesAndFinishOnce)
 {
     ConnectAndStart(TRUE, TRUE);
     ASSERT_TRUE(engine->Run([&] { return engine->Count(ENGINE_FINISH_SENT) == 1; })) << Describe();
-    ASSERT_TRUE(sim->WaitForFinish(DEADLINE_MS));
+    ASSERT_TRUE(sim->WaitForFinish(engine->m_nDeadlineMs));
     // Probing resumes after the finish; the finish is not sent again.
     const int nProbes = sim->Counters().nProbes;
     ASSERT_TRUE(engine->Run([&] { return sim->Counters().nProbes >= nProbes + 3; }));
@@ -144,7 +162,12 @@ TEST_P(LiveUpgrade, BothJobsLeaveTheDeviceMemoryEqualToTheImagesAndFinishOnce)
 INSTANTIATE_TEST_SUITE_P(Forms, LiveUpgrade,
                          ::testing::Values(LIVE_CASE{"LongFrames", false, {}}, LIVE_CASE{"ShortFrames", true, {}},
                                            // Frames 29 and 40 are host blocks (28 remote frames go first).
-                                           LIVE_CASE{"RefusedHostBlocks", false, {29, 40, 41}}),
+                                           LIVE_CASE{"RefusedHostBlocks", false, {29, 40, 41}},
+                                           // A line that turns noisy: stray "accepted" bytes follow every
+                                           // answer, and the first, a middle and the last host block
+                                           // (frames 29, 66 and 104, resends counted) are refused. Each
+                                           // refused block must go out again, none may be taken as in.
+                                           LIVE_CASE{"StrayBytesAtTheLinePace", false, {29, 66, 104}, true, 1}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(LiveLink, HangUpMidJobIsALostLink)

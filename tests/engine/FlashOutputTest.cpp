@@ -93,3 +93,64 @@ TEST(JsonReport, OneLineWithNullsForWhatIsMissing)
 }
 
 } // namespace
+
+#include "tools/flash/FailureAdvice.h"
+
+namespace {
+
+struct ADVICE_CASE {
+    const char* name;
+    REPLY_SEEN reply;
+    const char* says;   // what the person must read in the advice
+};
+
+REPLY_SEEN Reply(BYTE nState, int nLen, int nExpectedLen, std::initializer_list<BYTE> head)
+{
+    REPLY_SEEN reply;
+    reply.nState = nState;
+    reply.nLen = nLen;
+    reply.nExpectedLen = nExpectedLen;
+    std::copy(head.begin(), head.end(), reply.abHead);
+    return reply;
+}
+
+class JobFailureAdviceTest : public ::testing::TestWithParam<ADVICE_CASE> {};
+
+TEST_P(JobFailureAdviceTest, NamesWhatTheDeviceDid)
+{
+    const std::string advice = JobFailureAdvice(GetParam().reply, "host");
+    EXPECT_NE(advice.find(GetParam().says), std::string::npos) << advice;
+    // A failure the device caused never sends the person to the file.
+    if (GetParam().reply.nState != STATE_WRITE) {
+        EXPECT_EQ(advice.find("file"), std::string::npos) << advice;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, JobFailureAdviceTest,
+    ::testing::Values(
+        ADVICE_CASE{"ShortIdentification", Reply(STATE_IDENTIFY, 6, 8, {7, 4, 0, 0, 0, 0}),
+                    "answered the identification with 6 bytes where 8 were expected"},
+        ADVICE_CASE{"LateAnswers", Reply(STATE_IDENTIFY, 8, 8, {0x61, 0x61, 7, 4, 0, 0, 0, 0}),
+                    "answers late: its identification began with 2 ready answer(s)"},
+        ADVICE_CASE{"OtherModel", Reply(STATE_IDENTIFY, 8, 8, {0x12, 0x34, 0, 0, 0, 0, 0, 0}),
+                    "answered 12 34 00 00 00 00 00 00, where 07 04 was expected"},
+        ADVICE_CASE{"ShortRead", Reply(STATE_READ_CHECK, 100, 1536, {0, 0x30, 0}),
+                    "answered the memory read with 100 bytes where 1536 were expected"},
+        ADVICE_CASE{"UnknownFrameForm", Reply(STATE_READ_CHECK, 1536, 1536, {0x00, 0x10, 0x00}),
+                    "memory read began 00 10 00"},
+        ADVICE_CASE{"RefusedBlock", Reply(STATE_WRITE, 1, 1, {0x00}), "refused a host block (answered 00)"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(SilenceAdvice, TellsAShortAnswerFromNoAnswer)
+{
+    const std::string partial = SilenceAdvice(STATE_IDENTIFY, 5, 8, "/dev/ttyUSB0", "2 s", "host firmware");
+    EXPECT_NE(partial.find("answered the identification with 5 bytes where 8 were expected, then nothing for 2 s"),
+              std::string::npos)
+        << partial;
+    const std::string none = SilenceAdvice(STATE_WRITE, 0, 1, "/dev/ttyUSB0", "2 s", "host firmware");
+    EXPECT_NE(none.find("/dev/ttyUSB0 gave no reply for 2 s during the host firmware upgrade"), std::string::npos)
+        << none;
+}
+
+} // namespace

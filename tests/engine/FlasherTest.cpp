@@ -94,8 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
         FLASH_CASE{"SilentDeviceCaughtByTimeout", "--simulate --host {H} --sim-silent-after 5 --timeout 1 --json", 1,
                    R"("result":"timeout")", "gave no reply for 1 s"},
         FLASH_CASE{"NoPort", "--port /dev/pelorun-none --host {H} --wait 0.3 --json", 1,
-                   R"("result":"no-device")", "could not open /dev/pelorun-none"},
+                   R"("result":"no-device")", "could not open /dev/pelorun-none within 0.3 s (No such file or directory)"},
         FLASH_CASE{"BrokenFile", "--simulate --host {B} --json", 2, R"("result":"file-refused")", "broken.JV: line 2"},
+        // Stray "accepted" bytes after every answer, the first, a middle and
+        // the last host block refused: each refused block goes out again.
+        FLASH_CASE{"StrayBytesAtTheLinePace",
+                   "--simulate --sim-line-rate --sim-stray-from 1 --sim-nak 1,38,76 --host {H} --json", 0,
+                   R"("outcome":"succeeded","blocks_sent":77,"blocks_resent":3)", "主机升级成功."},
+        // The device restarts on the finish command: its line may drop with it.
+        FLASH_CASE{"LineLostAfterTheFinish", "--simulate --host {H} --sim-hangup-at-finish --json", 0,
+                   R"("result":"success")", "主机升级成功."},
+        FLASH_CASE{"LateDevice", "--simulate --host {H} --sim-delay 100 --json", 1, R"("result":"failed")",
+                   "the device answers late"},
+        FLASH_CASE{"ShortReadAnswer", "--simulate --host {H} --sim-read-len 100 --timeout 1 --json", 1,
+                   R"("result":"timeout")", "answered the memory read with 100 bytes where 1536 were expected"},
+        FLASH_CASE{"PortIsNull", "--port /dev/null --host {H}", 2, "", "a character device that is not a terminal"},
+        FLASH_CASE{"PortIsAFile", "--port {H} --host {H}", 2, "", "a regular file, not a terminal"},
+        FLASH_CASE{"PortIsAFolder", "--port /tmp --host {H}", 2, "", "a folder, not a terminal"},
         FLASH_CASE{"NoFile", "--simulate", 2, "", "--host"},
         FLASH_CASE{"KnobWithoutSimulator", "--host {H} --sim-nak 3", 2, "", "--simulate"},
         FLASH_CASE{"PortAndSimulator", "--host {H} --simulate --port /dev/null", 2, "", "excludes"},
@@ -167,4 +182,46 @@ TEST(FlasherOutput, ALineLostBeforeTheUpgradeIsSearchedAgainUntilTheWaitRunsOut)
     EXPECT_EQ(run.nExit, 1);
     EXPECT_NE(run.err.find("within 1 s"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("was lost"), std::string::npos) << run.err;
+}
+
+// The line drops after the remote job, as the host job's identification
+// goes out: nothing is half-written, so once the device is back only the
+// host job runs; the remote data, written already, is not written again.
+TEST(FlasherOutput, ALineLostBetweenTheJobsWritesOnlyWhatIsLeft)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    SIM_OPTIONS options;
+    options.strLinkPath = dir.Dir() + "/device";
+    options.nHangUpAfterFrame = 28;  // the remote job's last frame
+    CDeviceSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    std::thread replug([&] {
+        if (sim.WaitForHangUp(30000)) sim.Start();  // a new pty behind the same link
+    });
+    const FLASH_RUN run =
+        RunFlasher(dir, Expand("--port " + options.strLinkPath + " --remote {R} --host {H} --wait 10 --json", dir));
+    replug.join();
+    EXPECT_EQ(run.nExit, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("result":"success")"), std::string::npos) << run.out;
+    const SIM_COUNTERS counters = sim.Counters();
+    EXPECT_EQ(counters.nHangUps, 1);
+    EXPECT_EQ(counters.nRemoteFrames, 28);
+    EXPECT_EQ(counters.nHostFrames, 74);
+    EXPECT_EQ(counters.nFinishes, 1);
+}
+
+TEST(FlasherOutput, AReaderThatGoesAwayCostsTheLinesNotTheUpgrade)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    const std::string status = dir.Dir() + "/status.txt";
+    const std::string err = dir.Dir() + "/err.txt";
+    // head takes the first line and closes the pipe while the upgrade goes on.
+    const std::string command = "(" + std::string(PELORUN_FLASH_PATH) + " " +
+                                Expand("--simulate --remote {R} --host {H}", dir) + " 2>" + err +
+                                "; echo $? >" + status + ") | head -n 1 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadAll(status), "0\n");
+    EXPECT_NE(ReadAll(err).find("standard output could not be written"), std::string::npos) << ReadAll(err);
 }

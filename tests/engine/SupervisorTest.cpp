@@ -90,6 +90,20 @@ TEST(SupervisorSearch, WithoutAdapterTheLogHoldsOnlyTheSearchLine)
     EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
 }
 
+// A front end whose jobs are all done but whose line dropped before the
+// finish still owes the device that command.
+TEST_F(Supervisor, RequestFinishSendsOnlyTheFinishWhenNoJobIsChosen)
+{
+    Connect();
+    RequestStart(FALSE, TRUE);
+    e.m_bStartRequest = FALSE;
+    EXPECT_FALSE(e.RequestFinish());  // a job is chosen: not idle
+    e.m_bUpgradeHost = FALSE;
+    ASSERT_TRUE(e.RequestFinish());
+    ASSERT_TRUE(e.Run([&] { return CountRequests(e, FINISH) == 1; }));
+    EXPECT_EQ(CountRequests(e, BYTES{CMD_IDENTIFY}), 0u);
+}
+
 TEST_F(Supervisor, SilentDeviceIsProbedEveryCycleOnTheLineSettings)
 {
     e.StartSupervisor();

@@ -221,7 +221,8 @@ TEST_F(DeviceSimTest, FallsSilentFromFrameK)
     EXPECT_EQ(Ask(HostFrame(0x3000, 0, true), 1).size(), 1u);
     EXPECT_TRUE(Ask(HostFrame(0x3400, 0, true), 1).empty());
     EXPECT_TRUE(Ask({SIM_CMD_PROBE}, 1).empty());
-    ASSERT_TRUE(m_sim->WaitForFrames(3, WAIT_MS));
+    ASSERT_TRUE(m_sim->WaitForProbes(1, WAIT_MS));
+    ASSERT_TRUE(m_sim->WaitForFrames(2, WAIT_MS));
     EXPECT_FALSE(m_sim->Frames()[1].bAnswered);
     EXPECT_EQ(m_sim->HostWord(0x3400), SIM_HOST_ERASED);
 }
@@ -245,6 +246,26 @@ TEST_F(DeviceSimTest, SendsSurplusBytesAfterEachReply)
     EXPECT_EQ(Ask({SIM_CMD_PROBE}, 3), (std::vector<BYTE>{SIM_REPLY_READY, 0xDE, 0xAD}));
 }
 
+TEST_F(DeviceSimTest, SurplusFromFrameKFollowsOnlyThatBlockAnswerAndLater)
+{
+    SIM_OPTIONS options;
+    options.garbageAfterReply = {0x01, 0x01};
+    options.nGarbageFromFrame = 2;
+    StartWith(options);
+    EXPECT_EQ(Ask({SIM_CMD_PROBE}, 3), std::vector<BYTE>{SIM_REPLY_READY});
+    EXPECT_EQ(Ask(HostFrame(0x3000, 0, true), 3), std::vector<BYTE>{SIM_REPLY_ACK});
+    EXPECT_EQ(Ask(HostFrame(0x3400, 0, true), 3), (std::vector<BYTE>{SIM_REPLY_ACK, 0x01, 0x01}));
+    EXPECT_EQ(Ask({SIM_CMD_PROBE}, 3), std::vector<BYTE>{SIM_REPLY_READY});
+}
+
+TEST_F(DeviceSimTest, ProbesAreCountedNotKept)
+{
+    StartWith(SIM_OPTIONS{});
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Ask({SIM_CMD_PROBE}, 1), std::vector<BYTE>{SIM_REPLY_READY});
+    ASSERT_TRUE(m_sim->WaitForProbes(20, WAIT_MS));
+    EXPECT_TRUE(m_sim->Frames().empty());
+}
+
 TEST_F(DeviceSimTest, NeverTrustsTheTool)
 {
     SIM_OPTIONS options;
@@ -265,9 +286,11 @@ TEST_F(DeviceSimTest, NeverTrustsTheTool)
     EXPECT_EQ(m_line->Read(1), std::vector<BYTE>{SIM_REPLY_ACK});
     EXPECT_EQ(Ask({SIM_CMD_PROBE}, 1), std::vector<BYTE>{SIM_REPLY_READY});
 
-    ASSERT_TRUE(m_sim->WaitForFrames(5, WAIT_MS));  // a frame is recorded just after its answer
+    // A frame is recorded just after its answer; probes are only counted.
+    ASSERT_TRUE(m_sim->WaitForFrames(4, WAIT_MS));
+    ASSERT_TRUE(m_sim->WaitForProbes(1, WAIT_MS));
     const std::vector<SIM_FRAME> frames = m_sim->Frames();
-    ASSERT_EQ(frames.size(), 5u);
+    ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frames[0].opcode, 0);
     EXPECT_EQ(frames[0].nLength, 3);
     EXPECT_EQ(frames[1].opcode, SIM_CMD_WRITE_HOST);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <sys/ioctl.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -154,6 +155,48 @@ TEST_F(SerialPortTest, LateReplyIsPurgedByTheNextRequest)
     EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_READY);
     EXPECT_EQ(m_sim.Counters().nProbes, 1);
 }
+
+struct STALE_CASE {
+    const char* name;
+    BOOL bPtyKeepsLinePace;
+    BYTE expectedReply;
+    unsigned long nExpectedDropped;
+};
+
+class SerialPortStaleBytes : public SerialPortTest, public ::testing::WithParamInterface<STALE_CASE> {};
+
+// A byte that comes while a long request is still crossing the line cannot
+// be its answer. The device here is a plain pty peer that the test drives:
+// the stray byte follows the request at once, the answer comes only after
+// the request's line time.
+TEST_P(SerialPortStaleBytes, AByteBeforeTheRequestCrossedTheLineIsNoAnswer)
+{
+    const STALE_CASE& c = GetParam();
+    m_port.SetPtyKeepsLinePace(c.bPtyKeepsLinePace);
+    OpenAndStart();
+    // Bytes that begin no request: the device only records them, 200 ms after the last.
+    std::vector<BYTE> request(SERIAL_BUFFER_SIZE, 0xEE);
+    Send(request.data(), static_cast<int>(request.size()), 1);
+    ASSERT_TRUE(m_sim.WaitForFrames(1, WAIT_MS));  // the whole request has been written
+    const auto written = Clock::now();
+    const BYTE stray = SIM_REPLY_ACK;
+    m_sim.InjectBytes(&stray, 1);
+    // 4,096 bytes at 5,600 bytes/s take 731 ms from their first byte on.
+    std::this_thread::sleep_until(written + std::chrono::milliseconds(760));
+    const BYTE answer = SIM_REPLY_NAK;
+    m_sim.InjectBytes(&answer, 1);
+    const MSG msg = Next();
+    ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    ASSERT_EQ(msg.wParam, 1u);
+    EXPECT_EQ(m_port.m_rxBuf[0], c.expectedReply);
+    EXPECT_EQ(m_port.StaleBytesDropped(), c.nExpectedDropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SerialPortStaleBytes,
+                         ::testing::Values(STALE_CASE{"PacedLineDropsTheStrayByte", TRUE, SIM_REPLY_NAK, 1},
+                                           // A pty carries bytes at once: its peer may answer at once.
+                                           STALE_CASE{"PtyTakesWhatComes", FALSE, SIM_REPLY_ACK, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SerialPortTest, AHandedBackReplyIsNotOverwrittenBeforeTheOwnerIsDone)
 {

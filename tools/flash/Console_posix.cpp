@@ -1,4 +1,8 @@
 #include "tools/flash/Console.h"
 
-// A Linux terminal takes UTF-8 as it is.
-void PrepareConsoleForUtf8() {}
+#include <csignal>
+
+void PrepareStandardStreams()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}

@@ -54,7 +54,10 @@ int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostrea
     std::function<CString()> finder = [] { return FindAdapterPort(); };
     if (!fixedPort.empty()) finder = [port = CString::FromUtf8(fixedPort)] { return port; };
 
-    CFlashSession session(std::make_unique<CSerialPortEx>(), finder, options, output, report);
+    auto port = std::make_unique<CSerialPortEx>();
+    // The simulated device at the line rate keeps a real line's pace on its pty.
+    if (options.bSimulate && options.sim.bLineRate) port->SetPtyKeepsLinePace(TRUE);
+    CFlashSession session(std::move(port), finder, options, output, report);
     // The remote job runs first, so its file is loaded first too.
     std::string advice;
     if ((!options.strRemoteFile.empty() && !LoadFile(session.m_fileManage, options.strRemoteFile, false, advice)) ||

@@ -19,6 +19,8 @@ struct FLASH_SIM_OPTIONS {
     int nSilentAfter = -1;           // answer nothing after this many block frames
     int nDelayMs = 0;                // pause before every answer
     int nReadReplyLen = 1536;        // length of the answer to the read request
+    int nStrayFrom = -1;             // stray bytes after each block answer from block frame K on
+    bool bHangUpAtFinish = false;    // hang the line up when the finish command comes
 };
 
 struct FLASH_OPTIONS {

@@ -1,5 +1,7 @@
 #include "tools/flash/FlashSession.h"
 
+#include "tools/flash/FailureAdvice.h"
+
 #include <cstdio>
 
 namespace {
@@ -47,6 +49,7 @@ double CFlashSession::SecondsSince(Clock::time_point since)
 void CFlashSession::Run()
 {
     m_start = Clock::now();
+    m_searchStart = m_start;
     StartSupervisor();
     while (m_phase != PHASE_DONE) {
         PumpOne(PUMP_SLICE_MS);
@@ -72,14 +75,15 @@ void CFlashSession::WatchConnecting()
         RequestStart();
         return;
     }
-    if (SecondsSince(m_start) < m_options.dWaitS) return;
+    if (SecondsSince(m_searchStart) < m_options.dWaitS) return;
     const std::string wait = Seconds(m_options.dWaitS);
     if (FoundPort().empty()) {
         End("no-device", FLASH_EXIT_FAILED,
             "no USB-to-serial adapter was found within " + wait + "; plug it in, or name the device with --port");
     } else if (!m_bPortOpened) {
+        const std::string reason = m_serialPort.LastOpenFailure();
         End("no-device", FLASH_EXIT_FAILED,
-            "could not open " + FoundPort() + " within " + wait +
+            "could not open " + FoundPort() + " within " + wait + (reason.empty() ? "" : " (" + reason + ")") +
                 "; check that it exists, that you may open it (group dialout) and that no other program holds it");
     } else {
         End("no-device", FLASH_EXIT_FAILED,
@@ -88,21 +92,57 @@ void CFlashSession::WatchConnecting()
     }
 }
 
+bool CFlashSession::JobSucceeded(int nFlashJob) const
+{
+    return std::string(m_report.jobs[nFlashJob].pszOutcome) == "succeeded";
+}
+
 // What the start command does with the boxes of the chosen files ticked;
-// the files are loaded, the device connected and idle.
+// the files are loaded, the device connected and idle. After a lost line a
+// job that succeeded is not written again; with none left, only the finish
+// command is still owed to the device.
 void CFlashSession::RequestStart()
 {
+    m_phase = PHASE_RUNNING;
+    m_lastReply = Clock::now();
+    m_nRepliesSeen = RepliesHandled();
+    const bool bRemote = m_report.jobs[FLASH_JOB_REMOTE].bRequested && !JobSucceeded(FLASH_JOB_REMOTE);
+    const bool bHost = m_report.jobs[FLASH_JOB_HOST].bRequested && !JobSucceeded(FLASH_JOB_HOST);
+    if (!bRemote && !bHost) {
+        if (!RequestFinish()) m_phase = PHASE_CONNECTING;  // the line went again: wait for it
+        return;
+    }
     ClearLog();
     m_bUpgradeRemote = FALSE;
     m_bUpgradeHost = FALSE;
     m_bStartRequest = FALSE;
-    if (m_report.jobs[FLASH_JOB_REMOTE].bRequested) m_bUpgradeRemote = TRUE;
-    if (m_report.jobs[FLASH_JOB_HOST].bRequested) m_bUpgradeHost = TRUE;
+    if (bRemote) m_bUpgradeRemote = TRUE;
+    if (bHost) m_bUpgradeHost = TRUE;
     SetProgress(0);
     m_bStartRequest = TRUE;
-    m_phase = PHASE_RUNNING;
-    m_lastReply = Clock::now();
-    m_nRepliesSeen = RepliesHandled();
+}
+
+// No job runs, or the running one is still at its identification or read
+// check: the device holds nothing of this run that a lost line could leave
+// half-written.
+bool CFlashSession::NothingHalfWritten() const
+{
+    return m_nRunningJob < 0 || !m_bJobWroteBlock;
+}
+
+// The line went while nothing was half-written, so the device is
+// searched for again, and the jobs not yet done are asked for again. --wait starts afresh only when a job has succeeded
+// since the last search, so a line that keeps dropping still ends the run.
+void CFlashSession::SearchAgain()
+{
+    m_phase = PHASE_CONNECTING;
+    m_bPortOpened = false;
+    m_nRunningJob = -1;
+    const int nSucceeded = (JobSucceeded(FLASH_JOB_REMOTE) ? 1 : 0) + (JobSucceeded(FLASH_JOB_HOST) ? 1 : 0);
+    if (nSucceeded > m_nSucceededAtSearch) {
+        m_nSucceededAtSearch = nSucceeded;
+        m_searchStart = Clock::now();
+    }
 }
 
 void CFlashSession::WatchRunning()
@@ -111,8 +151,8 @@ void CFlashSession::WatchRunning()
         m_nRepliesSeen = RepliesHandled();
         m_lastReply = Clock::now();
     }
-    if (m_nState == STATE_FIND_PORT && m_nRunningJob < 0) {
-        m_phase = PHASE_CONNECTING;  // lost before a job began: search again
+    if (m_nState == STATE_FIND_PORT && NothingHalfWritten()) {
+        SearchAgain();
         return;
     }
     if (m_nState == STATE_FIND_PORT) {
@@ -122,11 +162,10 @@ void CFlashSession::WatchRunning()
         return;
     }
     if (SecondsSince(m_lastReply) < m_options.dTimeoutS) return;
-    const char* pszJob = m_nRunningJob == FLASH_JOB_REMOTE ? "remote data" : "host firmware";
+    const char* pszJob = m_nRunningJob < 0 ? "start" : m_nRunningJob == FLASH_JOB_REMOTE ? "remote data" : "host firmware";
     End("timeout", FLASH_EXIT_FAILED,
-        std::string("the device on ") + PortText() + " gave no reply for " + Seconds(m_options.dTimeoutS) +
-            " during the " + (m_nRunningJob < 0 ? "start" : pszJob) +
-            " upgrade; switch the device off and on, then run the upgrade again");
+        SilenceAdvice(m_nState, m_serialPort.m_nPartialReplyLen, m_serialPort.m_nExpectedLen, PortText(),
+                      Seconds(m_options.dTimeoutS), pszJob));
 }
 
 void CFlashSession::End(const char* pszResult, int nExitStatus, const std::string& advice)
@@ -186,13 +225,16 @@ void CFlashSession::OnFrontEvent(ENGINE_EVENT event, int nJob)
     switch (event) {
     case ENGINE_JOB_STARTED:
         m_nRunningJob = nJob == JOB_REMOTE ? FLASH_JOB_REMOTE : FLASH_JOB_HOST;
+        m_bJobWroteBlock = false;
         m_jobStart[m_nRunningJob] = Clock::now();
         m_output.JobStarted(job->pszName);
         return;
     case ENGINE_BLOCK_SENT:
+        m_bJobWroteBlock = true;
         if (job) ++job->nBlocksSent;
         return;
     case ENGINE_BLOCK_RESENT:
+        m_bJobWroteBlock = true;
         if (job) {
             ++job->nBlocksSent;
             ++job->nBlocksResent;
@@ -208,17 +250,21 @@ void CFlashSession::OnFrontEvent(ENGINE_EVENT event, int nJob)
     case ENGINE_JOB_FAILED:
         if (job) job->pszOutcome = "failed";
         m_report.strFailureLine = m_strLastLine;
-        End("failed", FLASH_EXIT_FAILED,
-            std::string("the ") + (job ? job->pszName : "") +
-                " upgrade failed (the line above says why); check the file and the device, then run the upgrade again");
+        End("failed", FLASH_EXIT_FAILED, JobFailureAdvice(LastReply(), job ? job->pszName : "running"));
         return;
     case ENGINE_LINK_LOST:
         // Before any job began nothing was written: the supervisor searches
         // again, the start is asked for again once the device answers, and
         // --wait decides when to give up.
         if (m_phase == PHASE_CONNECTING) return;
-        if (m_phase == PHASE_RUNNING && m_nRunningJob < 0) {
-            m_phase = PHASE_CONNECTING;
+        if (m_phase == PHASE_FINISHING) {
+            // Every job succeeded and the finish went out: the device
+            // restarts now, and a line that drops with it is its expected end.
+            End("success", FLASH_EXIT_OK, "");
+            return;
+        }
+        if (m_phase == PHASE_RUNNING && NothingHalfWritten()) {
+            SearchAgain();
             return;
         }
         m_report.strFailureLine = m_strLastLine;

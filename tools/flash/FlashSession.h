@@ -57,6 +57,9 @@ private:
     enum PHASE { PHASE_CONNECTING, PHASE_RUNNING, PHASE_FINISHING, PHASE_DONE };
 
     void RequestStart();
+    void SearchAgain();
+    bool NothingHalfWritten() const;
+    bool JobSucceeded(int nFlashJob) const;
     void WatchConnecting();
     void WatchRunning();
     void End(const char* pszResult, int nExitStatus, const std::string& advice);
@@ -70,11 +73,14 @@ private:
     FLASH_REPORT& m_report;
     PHASE m_phase = PHASE_CONNECTING;
     Clock::time_point m_start;
+    Clock::time_point m_searchStart;   // --wait counts from here
     Clock::time_point m_lastReply;
     Clock::time_point m_finishSent;
     Clock::time_point m_jobStart[2];
     unsigned long m_nRepliesSeen = 0;
     int m_nRunningJob = -1;
+    int m_nSucceededAtSearch = 0;
+    bool m_bJobWroteBlock = false;   // the running job has sent a block
     bool m_bPortOpened = false;
     std::string m_strLastLine;
     // The supervisor's last answer from the port finder.

@@ -18,6 +18,11 @@ SIM_OPTIONS SimOptions(const FLASH_SIM_OPTIONS& knobs)
     if (knobs.nSilentAfter >= 0) sim.nSilentFromFrame = knobs.nSilentAfter + 1;
     sim.nReplyDelayMs = knobs.nDelayMs;
     sim.nReadReplyLen = knobs.nReadReplyLen;
+    sim.bHangUpAtFinish = knobs.bHangUpAtFinish;
+    if (knobs.nStrayFrom > 0) {
+        sim.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
+        sim.nGarbageFromFrame = knobs.nStrayFrom;
+    }
     return sim;
 }
 

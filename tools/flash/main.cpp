@@ -3,6 +3,7 @@
 #include "tools/flash/Console.h"
 #include "tools/flash/FlashCommand.h"
 #include "tools/flash/ListPorts.h"
+#include "serial/PortPath.h"
 
 #include <CLI/CLI.hpp>
 
@@ -32,14 +33,33 @@ void AddSimulatorOptions(CLI::App& app, FLASH_SIM_OPTIONS& sim, CLI::Option* sim
             ->check(CLI::NonNegativeNumber),
         app.add_option("--sim-read-len", sim.nReadReplyLen, "Simulated device: length of its answer to the read")
             ->check(CLI::Range(0, 4096)),
+        app.add_option("--sim-stray-from", sim.nStrayFrom,
+                       "Simulated device: send stray bytes 01 01 01 after each block answer from block frame K on")
+            ->check(CLI::PositiveNumber),
+        app.add_flag("--sim-hangup-at-finish", sim.bHangUpAtFinish,
+                     "Simulated device: hang the line up as it takes the finish command (it restarts)"),
     };
     for (CLI::Option* knob : knobs) knob->needs(simulate)->group("Simulated device");
 }
 
 } // namespace
 
+// Log lines that cannot be written never cut an upgrade short: a reader
+// that went away (a pipe into `head`) costs the lines, not the device.
+int RunAndReportLostOutput(const FLASH_OPTIONS& options)
+{
+    const int status = RunFlashCommand(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+    std::cout.flush();
+    if (!std::cout.good()) {
+        std::cerr << "pelorun-flash: standard output could not be written (closed by its reader?); "
+                     "the exit status is the upgrade's\n";
+    }
+    return status;
+}
+
 int main(int argc, char** argv)
 {
+    PrepareStandardStreams();
     CLI::App app{"pelorun-flash: check upgrade files and write them into the device over a USB-to-serial line"};
     app.set_version_flag("--version", std::string(PELORUN_VERSION));
 
@@ -70,7 +90,6 @@ int main(int argc, char** argv)
     check->excludes(list)->excludes(host)->excludes(remote);
     list->excludes(host)->excludes(remote);
 
-    PrepareConsoleForUtf8();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -84,6 +103,10 @@ int main(int argc, char** argv)
         std::cerr << app.help() << "pelorun-flash: name a file to write with --host and/or --remote\n";
         return FLASH_EXIT_USAGE;
     }
-    const bool bBar = ::isatty(STDERR_FILENO) != 0;
-    return RunFlashCommand(options, std::cout, std::cerr, bBar);
+    if (const std::string problem = options.strPort.empty() ? "" : PortPathProblem(options.strPort); !problem.empty()) {
+        std::cerr << "pelorun-flash: --port " << options.strPort << " is " << problem
+                  << "; name the serial line of the adapter (for example /dev/ttyUSB0)\n";
+        return FLASH_EXIT_USAGE;
+    }
+    return RunAndReportLostOutput(options);
 }

@@ -23,7 +23,7 @@ long long NowUs()
 // Room for the longest request with some slack; a request never grows past
 // its expected length, so this bounds the parser whatever the tool sends.
 constexpr int SIM_PARSE_CAPACITY = 2048;
-constexpr int SIM_PACE_CHUNK = 8;      // bytes written per pacing step when throttled
+constexpr int SIM_PACE_CHUNK = 1;      // bytes written per pacing step when throttled
 constexpr int SIM_WRITE_STALL_MS = 1000;  // a tool that reads nothing: give up the reply
 
 DWORD ThreeBytes(const BYTE* p)
@@ -347,6 +347,10 @@ void CDeviceSim::OnGap()
 void CDeviceSim::HandleRequest()
 {
     PARSER& p = *m_pParser;
+    if (HangsUpAtThisRequest()) {
+        CloseLine();
+        return;
+    }
     SIM_FRAME frame;
     frame.opcode = p.buf[0];
     frame.nLength = p.nLen;
@@ -394,7 +398,13 @@ void CDeviceSim::HandleRequest()
         frame.bAnswered = true;
         frame.answer = reply[0];
     }
+    if (frame.opcode == SIM_CMD_PROBE) {
+        std::lock_guard lock(m_lock);
+        m_changed.notify_all();
+        return;
+    }
     RecordFrame(frame);
+    if (frame.opcode == SIM_CMD_FINISH && frame.bChecksumOk && Options().bHangUpAtFinish) CloseLine();
 }
 
 void CDeviceSim::HandleBlockFrame(bool bHost)
@@ -413,9 +423,10 @@ void CDeviceSim::HandleBlockFrame(bool bHost)
     enum { ANSWER, SILENT, HANG_UP } action = ANSWER;
     BYTE answer = SIM_REPLY_ACK;
     int answerLen = 1;
+    int k = 0;
     {
         std::lock_guard lock(m_lock);
-        const int k = ++m_nBlockFramesSeen;
+        k = ++m_nBlockFramesSeen;
         if (bHost) ++m_counters.nHostFrames; else ++m_counters.nRemoteFrames;
         const bool bRefused = std::find(m_options.refuseFrames.begin(), m_options.refuseFrames.end(), k) != m_options.refuseFrames.end();
         if (m_options.nHangUpAtFrame != SIM_OFF && k >= m_options.nHangUpAtFrame) {
@@ -449,22 +460,31 @@ void CDeviceSim::HandleBlockFrame(bool bHost)
     if (action == ANSWER && answerLen > 0) {
         BYTE reply[SIM_PARSE_CAPACITY];
         std::fill_n(reply, answerLen, answer);
-        frame.llAnsweredUs = Answer(reply, answerLen);
+        frame.llAnsweredUs = Answer(reply, answerLen, k);
         frame.bAnswered = true;
         frame.answer = answer;
     }
     RecordFrame(frame);
 }
 
+bool CDeviceSim::HangsUpAtThisRequest()
+{
+    std::lock_guard lock(m_lock);
+    if (m_options.nHangUpAfterFrame == SIM_OFF || m_nBlockFramesSeen != m_options.nHangUpAfterFrame) return false;
+    m_options.nHangUpAfterFrame = SIM_OFF;  // once: a device started again answers
+    return true;
+}
+
 // Gives the time the answer was handed to the line (taken before the write,
 // so that a device thread preempted by the tool's wake-up does not count).
-long long CDeviceSim::Answer(const BYTE* pData, int nLen)
+long long CDeviceSim::Answer(const BYTE* pData, int nLen, int nBlockFrame)
 {
     std::vector<BYTE> garbage;
     int delayMs = 0;
     {
         std::lock_guard lock(m_lock);
-        garbage = m_options.garbageAfterReply;
+        const int from = m_options.nGarbageFromFrame;
+        if (from == SIM_OFF || (nBlockFrame > 0 && nBlockFrame >= from)) garbage = m_options.garbageAfterReply;
         delayMs = m_options.nReplyDelayMs;
     }
     if (delayMs > 0 && m_hQuitEvent.Wait(delayMs) == WAIT_OBJECT_0) return NowUs();
@@ -506,7 +526,8 @@ void CDeviceSim::WriteLine(const BYTE* pData, int nLen)
         int chunk = nLen - pos;
         if (bThrottle) {
             chunk = std::min(chunk, SIM_PACE_CHUNK);
-            if (!PaceUntil(startUs + pos * 1000000LL / rate)) return;
+            // A byte reaches the tool once its last bit has crossed the line.
+            if (!PaceUntil(startUs + (pos + 1) * 1000000LL / rate)) return;
         }
         const ssize_t n = ::write(m_nMaster, pData + pos, static_cast<size_t>(chunk));
         if (n > 0) {

@@ -80,8 +80,16 @@ struct SIM_OPTIONS {
     int nSilentFromFrame = SIM_OFF;
     // When block frame k arrives the device hangs up instead of answering.
     int nHangUpAtFrame = SIM_OFF;
-    // Sent after every reply: surplus bytes on the line.
+    // The device hangs up when the first request after block frame k
+    // comes, instead of taking it (a line lost between two steps).
+    int nHangUpAfterFrame = SIM_OFF;
+    // The device hangs up as it takes the finish command (it restarts).
+    bool bHangUpAtFinish = false;
+    // Surplus bytes on the line: sent after every reply, or, once
+    // nGarbageFromFrame is set, after each block answer from block frame k
+    // on (counted as above), as a device whose line turns noisy mid-job.
     std::vector<BYTE> garbageAfterReply;
+    int nGarbageFromFrame = SIM_OFF;
     // Pause before every reply (a late device).
     int nReplyDelayMs = 0;
     // Pace both directions at the line rate instead of pty speed.
@@ -95,7 +103,8 @@ struct SIM_OPTIONS {
     std::string strLinkPath;
 };
 
-// One request as the device received it.
+// One request as the device received it. Probes are only counted: a tool
+// that waits for its device probes it for as long as it runs.
 struct SIM_FRAME {
     BYTE opcode = 0;          // first byte; 0 for stray bytes outside any request
     DWORD dwAddress = 0;      // the three address bytes of read and block frames
@@ -171,10 +180,11 @@ private:
     void OnGap();
     void HandleRequest();
     void HandleBlockFrame(bool bHost);
-    long long Answer(const BYTE* pData, int nLen);
+    long long Answer(const BYTE* pData, int nLen, int nBlockFrame = 0);
     void WriteLine(const BYTE* pData, int nLen);
     bool PaceUntil(long long dueUs);
     void CloseLine();
+    bool HangsUpAtThisRequest();
     void RecordFrame(const SIM_FRAME& frame);
     template <class PRED>
     bool WaitFor(int timeoutMs, PRED pred) const;

@@ -75,7 +75,15 @@ int main(int argc, char** argv)
     app.add_option("--refuse-byte", refuseByte, "the answer that refuses a block")->check(CLI::Range(0, 255))->capture_default_str();
     app.add_option("--silent-from", options.nSilentFromFrame, "answer nothing from block frame K on")->check(CLI::PositiveNumber);
     app.add_option("--hang-up-at", options.nHangUpAtFrame, "hang the line up when block frame K arrives (the program then ends)")->check(CLI::PositiveNumber);
-    app.add_option("--garbage", garbage, "hex bytes sent after every reply")->check(HexBytes());
+    app.add_option("--hang-up-after", options.nHangUpAfterFrame,
+                   "hang the line up at the first request after block frame K (the program then ends)")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--hang-up-at-finish", options.bHangUpAtFinish, "hang the line up when the finish command comes");
+    app.add_option("--garbage", garbage, "hex bytes sent after every reply (with --garbage-from: after block answers)")
+        ->check(HexBytes());
+    app.add_option("--garbage-from", options.nGarbageFromFrame,
+                   "send the --garbage bytes only after block answers, from block frame K on")
+        ->check(CLI::PositiveNumber);
     app.add_option("--delay", options.nReplyDelayMs, "pause before every reply, ms")->capture_default_str();
     app.add_flag("--throttle", options.bThrottle, "pace both directions at the line rate");
     app.add_option("--rate", options.nBytesPerSecond, "line rate when throttled, bytes/s")->capture_default_str();

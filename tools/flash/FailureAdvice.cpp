@@ -1,0 +1,86 @@
+#include "tools/flash/FailureAdvice.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* RUN_AGAIN = "switch the device off and on and run the upgrade again";
+
+std::string HexBytes(const BYTE* pBytes, int nLen)
+{
+    std::string text;
+    for (int i = 0; i < nLen; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", pBytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+// Probe answers still in flight when the identification went out: the
+// device answers later than the probe cadence allows.
+int LeadingReadyAnswers(const REPLY_SEEN& reply)
+{
+    int n = 0;
+    while (n < reply.nLen && n < REPLY_HEAD_LEN && reply.abHead[n] == REPLY_READY) ++n;
+    return n;
+}
+
+const char* StepName(BYTE nState)
+{
+    switch (nState) {
+    case STATE_IDENTIFY: return "identification";
+    case STATE_READ_CHECK: return "memory read";
+    case STATE_WRITE: return "block";
+    default: return "request";
+    }
+}
+
+std::string WrongLength(const REPLY_SEEN& reply)
+{
+    return "the device answered the " + std::string(StepName(reply.nState)) + " with " + std::to_string(reply.nLen) +
+           " bytes where " + std::to_string(reply.nExpectedLen) + " were expected; check the cable and that the device is the model this tool upgrades; " + RUN_AGAIN;
+}
+
+std::string IdentifyAdvice(const REPLY_SEEN& reply)
+{
+    const int nLate = LeadingReadyAnswers(reply);
+    if (nLate > 0) {
+        return "the device answers late: its identification began with " + std::to_string(nLate) +
+               " ready answer(s) 0x61 to earlier probes; check the cable and the adapter (a device that answers "
+               "more than about 50 ms late cannot be upgraded); " + RUN_AGAIN;
+    }
+    return "the device did not identify as the model this tool upgrades (it answered " +
+           HexBytes(reply.abHead, reply.nLen < REPLY_HEAD_LEN ? reply.nLen : REPLY_HEAD_LEN) +
+           ", where 07 04 was expected); check that this is the right device";
+}
+
+} // namespace
+
+std::string JobFailureAdvice(const REPLY_SEEN& reply, const char* pszJob)
+{
+    const std::string job(pszJob);
+    if (reply.nState == STATE_IDENTIFY || reply.nState == STATE_READ_CHECK) {
+        if (reply.nLen != reply.nExpectedLen) return WrongLength(reply);
+        if (reply.nState == STATE_IDENTIFY) return IdentifyAdvice(reply);
+        return "the device's memory read began " + HexBytes(reply.abHead, 3) +
+               ", which names no frame form this tool knows; check that the device is the model this tool upgrades";
+    }
+    if (reply.nState == STATE_WRITE && reply.nLen == 1 && reply.abHead[0] != REPLY_ACK) {
+        return "the device refused a " + job + " block (answered " + HexBytes(reply.abHead, 1) +
+               "); check the " + job + " file and the device, then run the upgrade again";
+    }
+    return "the " + job + " upgrade failed (the line above says why); check the file and the device, then run the upgrade again";
+}
+
+std::string SilenceAdvice(BYTE nState, int nPartialLen, int nExpectedLen, const std::string& port,
+                          const std::string& waited, const char* pszJob)
+{
+    const std::string during = std::string(" during the ") + pszJob + " upgrade";
+    if (nPartialLen > 0) {
+        return "the device on " + port + " answered the " + StepName(nState) + " with " + std::to_string(nPartialLen) +
+               " bytes where " + std::to_string(nExpectedLen) + " were expected, then nothing for " + waited + during +
+               "; check the cable and that the device is the model this tool upgrades; " + RUN_AGAIN;
+    }
+    return "the device on " + port + " gave no reply for " + waited + during + "; " + RUN_AGAIN;
+}

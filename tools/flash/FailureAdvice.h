@@ -1,0 +1,16 @@
+#pragma once
+// The English line that tells the person at the flasher what the device did
+// when a job failed or went quiet, and what to check: the operator's log
+// line says that it failed, this says why.
+#include "engine/QueuedEngine.h"
+
+#include <string>
+
+// A job ended on a failure; reply is the last one the engine was handed,
+// pszJob "remote" or "host".
+std::string JobFailureAdvice(const REPLY_SEEN& reply, const char* pszJob);
+
+// A running job went quiet for the watchdog's time; nPartialLen bytes of an
+// answer had come (0: none), nExpectedLen were announced, in state nState.
+std::string SilenceAdvice(BYTE nState, int nPartialLen, int nExpectedLen, const std::string& port,
+                          const std::string& waited, const char* pszJob);
