@@ -43,7 +43,9 @@ check() {  # check WHAT EXPECTED ACTUAL
 start_sim() {
   local out=$1
   shift
-  "$sim" "$@" >"$out" 2>&1 &
+  # Paced at the line rate, as a real line is: the Windows port keeps line
+  # time on every COM port and drops an answer that comes too early.
+  "$sim" --throttle "$@" >"$out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 100); do
     sim_pty=$(head -n 1 "$out")
@@ -101,19 +103,19 @@ compare() {
 
 compare both-jobs "" 0 --host "$work/sample.JV" --remote "$work/sample.dat"
 compare hang-up "--hang-up-at 3" 1 --host "$work/sample.JV"
-compare refused-block "--refuse 2" 0 --host "$work/sample.JV"
+compare refused-remote-block "--refuse 2" 1 --remote "$work/sample.dat"  # ends the remote job
 compare missing-file "" 2 --host "$work/missing.JV"
 
 # A device path in full, as ports above COM9 are written.
 start_sim "$work/sim-com12.txt"
 ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com12"
 set +e
-wine "$win_flash" --port '\\.\COM12' --host "$(winepath -w "$work/sample.JV")" >"$work/com12.out" 2>"$work/com12.err"
+wine "$win_flash" --port '\\.\COM12' --remote "$(winepath -w "$work/sample.dat")" >"$work/com12.out" 2>"$work/com12.err"
 com12_status=$?
 set -e
 stop_sim
-check "--port \\\\.\\COM12 upgrades the host" 0 "$com12_status"
-check "  and ends with the host's success line" "主机升级成功." "$(tr -d '\r' <"$work/com12.out" | grep -x '主机升级成功.' || true)"
+check "--port \\\\.\\COM12 upgrades the remote data" 0 "$com12_status"
+check "  and logs the remote job's success" "遥控器升级成功." "$(tr -d '\r' <"$work/com12.out" | grep -x '遥控器升级成功.' || true)"
 
 # --simulate needs a pseudo-terminal: refused on Windows, in words.
 set +e

@@ -20,7 +20,9 @@ start)
   mkdir -p "$state" "$WINEPREFIX/dosdevices"
   # Its output goes to a file: a simulator holding ctest's pipe would keep
   # this step from ending.
-  "$sim" >"$state/sim.txt" 2>&1 </dev/null &
+  # Paced at the line rate, as a real line is: the Windows port drops an
+  # answer that comes before its request could have crossed the line.
+  "$sim" --throttle >"$state/sim.txt" 2>&1 </dev/null &
   echo $! >"$state/sim.pid"
   for _ in $(seq 100); do
     pty=$(head -n 1 "$state/sim.txt")
