@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 BUILD := build/default
 
-.PHONY: all deps configure build test demo bench check-tsan check-asan fuzz install clean \
+.PHONY: all deps configure build test demo run bench check-tsan check-asan fuzz install clean \
         build-windows test-windows windows
 
 all: build
@@ -22,6 +22,10 @@ test: build
 
 demo: build
 	@scripts/demo.sh $(BUILD)
+
+# The window on the built-in simulated device; needs a display.
+run: build
+	$(BUILD)/app/pelorun --simulate
 
 bench: build
 	@scripts/bench.sh $(BUILD)

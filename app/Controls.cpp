@@ -49,6 +49,13 @@ int CListBox::AddString(const CString& text)
     return List()->count() - 1;
 }
 
+int CListBox::InsertString(int index, const CString& text)
+{
+    if (!List() || index < 0 || index > List()->count()) return LB_ERR;
+    List()->insertItem(index, ToQString(text));
+    return index;
+}
+
 int CListBox::GetCount() const
 {
     return List() ? List()->count() : 0;

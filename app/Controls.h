@@ -41,6 +41,9 @@ public:
     void Attach(QListWidget* pList);
     // Appends at the end (the list is unsorted); the index of the new line.
     int AddString(const CString& text);
+    // Puts the line before line index (at the end when index is the count);
+    // the index of the new line.
+    int InsertString(int index, const CString& text);
     int GetCount() const;
     // Makes the line current and scrolls it into view; no highlight, as the
     // lines cannot be selected.

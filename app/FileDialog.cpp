@@ -3,7 +3,10 @@
 #include "app/Controls.h"
 #include "platform/MessageBox.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
 
 std::vector<FILE_FILTER> ParseFileFilter(const CString& filter)
 {
@@ -45,6 +48,12 @@ QStringList ToNameFilters(const CString& filter)
     return nameFilters;
 }
 
+CString FolderOfFile(const CString& path)
+{
+    if (path.IsEmpty()) return CString();
+    return FromQString(QFileInfo(ToQString(path)).absolutePath());
+}
+
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const CString& defaultExt, const CString& fileName, DWORD dwFlags,
                          const CString& filter, QWidget* pParentWnd)
     : m_pDialog(new QFileDialog(pParentWnd))
@@ -68,8 +77,20 @@ CFileDialog::~CFileDialog()
     delete m_pDialog;
 }
 
+void CFileDialog::SetInitialFolder(const CString& folder)
+{
+    const QString dir = ToQString(folder);
+    if (!dir.isEmpty() && QDir(dir).exists()) m_pDialog->setDirectory(dir);
+}
+
 int CFileDialog::DoModal()
 {
+    // On a small screen at a high scale its own size would put its buttons
+    // off the screen.
+    if (const QScreen* pScreen = m_pDialog->screen()) {
+        const QSize room = pScreen->availableGeometry().size() * 9 / 10;
+        m_pDialog->resize(m_pDialog->sizeHint().boundedTo(room).expandedTo(m_pDialog->minimumSizeHint()));
+    }
     if (m_pDialog->exec() != QDialog::Accepted) return IDCANCEL;
     const QStringList chosen = m_pDialog->selectedFiles();
     if (chosen.isEmpty()) return IDCANCEL;

@@ -25,6 +25,8 @@ std::vector<FILE_FILTER> ParseFileFilter(const CString& filter);
 QString CaseBlindPattern(const QString& pattern);
 // The filter in the form the toolkit's dialog takes, one entry per pair.
 QStringList ToNameFilters(const CString& filter);
+// The folder that holds the file at path (empty for an empty path).
+CString FolderOfFile(const CString& path);
 
 class CFileDialog {
 public:
@@ -34,6 +36,8 @@ public:
     CFileDialog(const CFileDialog&) = delete;
     CFileDialog& operator=(const CFileDialog&) = delete;
 
+    // The folder the dialog opens in; ignored when it does not exist.
+    void SetInitialFolder(const CString& folder);
     // IDOK when a file was chosen, IDCANCEL otherwise. Modal: the window's
     // other events (serial notifications included) go on meanwhile.
     int DoModal();

@@ -1,9 +1,11 @@
 #include "app/PelorunApp.h"
 
+#include "app/NamedPort.h"
 #include "app/PelorunDlg.h"
 #include "app/Settings.h"
 #include "app/WindowMessageBox.h"
 #include "serial/PortList.h"
+#include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
 #include "tools/sim/DeviceSim.h"
 
@@ -26,7 +28,10 @@ BOOL CPelorunApp::InitInstance()
 {
     // The settings go to their own file; nothing of ours is kept elsewhere.
     std::unique_ptr<CDeviceSim> pSimulator;
-    std::function<CString()> portFinder = [] { return FindAdapterPort(); };
+    // Asked every cycle by the supervisor: reads the ports only when a device came or went.
+    auto watch = std::make_shared<CAdapterPortWatch>();
+    std::function<CString()> portFinder = [watch] { return watch->FindAdapterPort(); };
+    std::unique_ptr<CSerialPortEx> pPort = std::make_unique<CSerialPortEx>();
     if (m_options.bSimulate) {
         pSimulator = std::make_unique<CDeviceSim>();
         if (!pSimulator->Start()) {
@@ -37,12 +42,16 @@ BOOL CPelorunApp::InitInstance()
         }
         portFinder = FixedPortFinder(pSimulator->PortPath());
     } else if (!m_options.strPortPath.empty()) {
-        portFinder = FixedPortFinder(m_options.strPortPath);
+        // The operator named the line: say why it cannot be used.
+        auto reporter = std::make_shared<CPortAccessReporter>(m_options.strPortPath, stderr);
+        portFinder = NamedPortFinder(reporter);
+        pPort = std::make_unique<CNamedSerialPort>(reporter);
     }
 
-    const MessageBoxSink previousSink = SetMessageBoxSink(WindowMessageBoxSink());
+    MessageBoxSink previousSink;
     {
-        CPelorunDlg dialog(std::make_unique<CSerialPortEx>(), portFinder, DefaultSettingsPath());
+        CPelorunDlg dialog(std::move(pPort), portFinder, DefaultSettingsPath());
+        previousSink = SetMessageBoxSink(WindowMessageBoxSink(&dialog));
         dialog.DoModal();
     }
     SetMessageBoxSink(previousSink);

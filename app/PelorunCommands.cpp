@@ -47,6 +47,9 @@ void CPelorunDlg::OpenFileCommand(const FILE_COMMAND& command)
         return;
     }
     CFileDialog dialog(TRUE, CString(), CString(), 0, command.pszFilter, this);
+    // Where the operator last found this box's file: the next one is
+    // usually beside it.
+    dialog.SetInitialFolder(FolderOfFile((this->*command.pBox).GetWindowText()));
     if (dialog.DoModal() != IDOK) return;
     // A job may have been asked for or begun while the dialog was open.
     if (IsImageInUse()) {
@@ -108,5 +111,5 @@ void CPelorunDlg::OnBnClickedStartUpgrade()
     }
     SetProgress(0);
     // Last: the engine starts the job from this flag at the next ready answer.
-    m_bStartRequest = TRUE;
+    SetStartRequest();
 }

@@ -7,6 +7,7 @@
 #include "app/DialogTemplate.h"
 #include "app/DialogUnits.h"
 #include "app/Resource.h"
+#include "engine/EngineTexts.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -16,8 +17,15 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
+
+// A dialog shrunk further than this could no longer be read.
+constexpr double MIN_FIT_SCALE = 0.4;
 
 QWidget* CreateWidget(const DLG_CONTROL& control, QWidget* pParent)
 {
@@ -39,10 +47,9 @@ QWidget* CreateWidget(const DLG_CONTROL& control, QWidget* pParent)
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setSortingEnabled(false);
         list->setUniformItemSizes(true);
-        if (control.dwStyle & CS_STATIC_EDGE) {
-            list->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            list->setLineWidth(1);
-        }
+        // The sunken edge the edits have: a one-pixel panel shows its light
+        // side against nothing on a light dialog.
+        if (control.dwStyle & CS_STATIC_EDGE) list->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
         return list;
     }
     case CTRL_STATIC_LEFT: {
@@ -95,18 +102,12 @@ void CPelorunDlg::CreateControls()
     setWindowTitle(QString::fromUtf8(tmpl.pszCaption));
     // A caption only: no system menu, so no close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(DialogFont(QString::fromUtf8(tmpl.pszFontFace), tmpl.nPointSize));
-
-    const DIALOG_BASE_UNITS base = DialogBaseUnits(font());
-    const QRect client = MapDialogRect(tmpl.x, tmpl.y, tmpl.cx, tmpl.cy, base);
-    setFixedSize(client.size());
-    move(client.topLeft());
 
     QWidget* pPrevious = nullptr;
     std::vector<QWidget*> groups;
     for (const DLG_CONTROL& control : tmpl.controls) {
         QWidget* widget = CreateWidget(control, this);
-        widget->setGeometry(MapDialogRect(control.x, control.y, control.cx, control.cy, base));
+        m_placed.push_back(widget);
         widget->setEnabled((control.dwStyle & CS_DISABLED) == 0);
         widget->setFocusPolicy((control.dwStyle & CS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
         if (control.nId != IDC_STATIC) m_controls.insert(control.nId, widget);
@@ -122,6 +123,61 @@ void CPelorunDlg::CreateControls()
     }
     // Group boxes frame the controls; under them they would take their clicks.
     for (QWidget* group : groups) group->lower();
+    m_templateFont = DialogFont(QString::fromUtf8(tmpl.pszFontFace), tmpl.nPointSize);
+    LayOut(1.0);
+    move(MapDialogRect(tmpl.x, tmpl.y, 0, 0, DialogBaseUnits(font())).topLeft());
+}
+
+namespace {
+
+QRect Scaled(const QRect& r, double dScale)
+{
+    return QRect(qRound(r.x() * dScale), qRound(r.y() * dScale), qRound(r.width() * dScale),
+                 qRound(r.height() * dScale));
+}
+
+} // namespace
+
+// Dialog units in the template's font, then the whole picture scaled: a
+// dialog that must shrink keeps its proportions exactly, which a smaller
+// font's whole-pixel units would not.
+void CPelorunDlg::LayOut(double dScale)
+{
+    const DLG_TEMPLATE& tmpl = PelorunDialogTemplate();
+    const DIALOG_BASE_UNITS base = DialogBaseUnits(m_templateFont);
+    QFont scaledFont = m_templateFont;
+    if (dScale != 1.0) scaledFont.setPointSizeF(m_templateFont.pointSizeF() * dScale);
+    setFont(scaledFont);
+    setFixedSize(Scaled(MapDialogRect(0, 0, tmpl.cx, tmpl.cy, base), dScale).size());
+    for (size_t i = 0; i < m_placed.size(); ++i) {
+        const DLG_CONTROL& control = tmpl.controls[i];
+        m_placed[i]->setGeometry(Scaled(MapDialogRect(control.x, control.y, control.cx, control.cy, base), dScale));
+    }
+}
+
+QSize CPelorunDlg::FrameAllowance() const
+{
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.width() > 0 || frame.height() > 0) return frame;
+    // Not yet framed by the window manager: a caption bar and thin borders.
+    const int nBorder = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+    return QSize(nBorder, nBorder + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+}
+
+void CPelorunDlg::FitToScreen(const QRect& available)
+{
+    const QSize allowance = FrameAllowance();
+    const QSize room = available.size() - allowance;
+    const DLG_TEMPLATE& tmpl = PelorunDialogTemplate();
+    const QSize full = MapDialogRect(0, 0, tmpl.cx, tmpl.cy, DialogBaseUnits(m_templateFont)).size();
+    const double dFit = std::min(double(room.width()) / full.width(), double(room.height()) / full.height());
+    LayOut(std::clamp(dFit, MIN_FIT_SCALE, 1.0));
+    // Placed where the template says, pulled back inside the screen.
+    const QSize outer = size() + allowance;
+    QPoint topLeft = pos();
+    topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - outer.width())));
+    topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - outer.height())));
+    move(topLeft);
 }
 
 void CPelorunDlg::DoDataExchange()
@@ -150,6 +206,7 @@ BOOL CPelorunDlg::OnInitDialog()
     m_chkUpgradeRemote.SetCheck(BST_CHECKED);
     m_chkUpgradeHost.SetCheck(BST_UNCHECKED);
     m_chkVerify.SetCheck(BST_CHECKED);
+    if (const QScreen* pScreen = screen()) FitToScreen(pScreen->availableGeometry());
     StartSupervisor();
     // After the supervisor has started, as the restore's log lines expect.
     LoadSettings();
@@ -185,6 +242,8 @@ void CPelorunDlg::OnBnClickedExit()
 
 void CPelorunDlg::OnClearLog()
 {
+    m_bKeepLinkLost = false;
+    m_nKeptRow = -1;
     m_listLog.ResetContent();
     m_listLog.Invalidate();
 }
@@ -200,7 +259,13 @@ void CPelorunDlg::done(int nResult)
 
 void CPelorunDlg::FrontAppendLog(const CString& text)
 {
-    m_listLog.AddString(text);
+    // The supervisor's search lines go above a kept failure, so it stays
+    // the last thing the search shows.
+    if (m_bInSupervisorCall && m_nKeptRow >= 0) {
+        m_listLog.InsertString(m_nKeptRow++, text);
+    } else {
+        m_listLog.AddString(text);
+    }
     const int nCount = m_listLog.GetCount();
     if (nCount > 1) m_listLog.SetCurSel(nCount - 1);
 }
@@ -208,6 +273,51 @@ void CPelorunDlg::FrontAppendLog(const CString& text)
 void CPelorunDlg::FrontClearLog()
 {
     m_listLog.ResetContent();
+    m_nKeptRow = -1;
+    // The start command empties the log on this thread: the operator has
+    // moved on from the failure.
+    if (!m_bInSupervisorCall) {
+        m_bKeepLinkLost = false;
+        return;
+    }
+    KeepInterruptedJobInView();
+}
+
+// The supervisor empties the log only while it searches; a job still
+// running then has lost its link (the reader's failure, another or no
+// adapter, a reply with no link), which the search would otherwise wipe
+// from view, leaving a bar that reads like success.
+void CPelorunDlg::KeepInterruptedJobInView()
+{
+    if (m_bJobRunning.exchange(false)) {
+        m_bKeepLinkLost = true;
+        m_ctrlProgress.SetPos(0);
+    }
+    if (m_bKeepLinkLost) m_nKeptRow = m_listLog.AddString(TEXT_HOST_DISCONNECTED);
+}
+
+void CPelorunDlg::OnEngineEvent(ENGINE_EVENT event, int nJob)
+{
+    (void)nJob;
+    switch (event) {
+    case ENGINE_JOB_STARTED:
+        m_bJobRunning = true;
+        return;
+    case ENGINE_JOB_SUCCEEDED:
+        // The flags left say whether a second job follows.
+        m_bJobRunning = m_bUpgradeRemote || m_bUpgradeHost;
+        return;
+    case ENGINE_JOB_FAILED:
+        // A failure with the link kept is the job's own verdict, already
+        // logged; one without a link is the interruption kept above.
+        if (m_nState != STATE_FIND_PORT) m_bJobRunning = false;
+        return;
+    case ENGINE_FINISH_SENT:
+        m_bJobRunning = false;
+        return;
+    default:
+        return;
+    }
 }
 
 void CPelorunDlg::FrontSetProgress(int nPos)
@@ -217,7 +327,12 @@ void CPelorunDlg::FrontSetProgress(int nPos)
 
 BOOL CPelorunDlg::RunOnFrontThread(const std::function<void()>& fn)
 {
-    return m_pump.Call(fn);
+    // Only the supervisor's log calls come this way.
+    return m_pump.Call([this, &fn] {
+        m_bInSupervisorCall = true;
+        fn();
+        m_bInSupervisorCall = false;
+    });
 }
 
 void CPelorunDlg::CloseFrontThreadCalls()

@@ -17,6 +17,8 @@
 #include <QHash>
 #include <QIcon>
 
+#include <vector>
+
 class QCloseEvent;
 
 class CPelorunDlg : public QDialog, public CUpgradeEngine {
@@ -48,6 +50,12 @@ public:
     void SaveSettings();
     void LoadSettings();
 
+    // When the dialog with its frame does not fit the available area (a
+    // high scale on a small screen), shrinks its font and with it the whole
+    // layout until it does, and moves it inside. OnInitDialog fits it to
+    // its screen.
+    void FitToScreen(const QRect& available);
+
     // The control with this id, or none.
     QWidget* GetDlgItem(int nId) const;
     const CString& SettingsPath() const { return m_settingsPath; }
@@ -74,6 +82,7 @@ protected:
     BOOL RunOnFrontThread(const std::function<void()>& fn) override;
     void CloseFrontThreadCalls() override;
     CMessageTarget* MessageTarget() override { return &m_pump; }
+    void OnEngineEvent(ENGINE_EVENT event, int nJob) override;
 
 private:
     // What differs between the two file commands (and their restore).
@@ -88,13 +97,35 @@ private:
     static const FILE_COMMAND s_hostFileCommand;
 
     void CreateControls();
+    // Lays the template out in its font, scaled by dScale (1: as designed).
+    void LayOut(double dScale);
+    // What the window manager adds around the dialog, or an estimate of it.
+    QSize FrameAllowance() const;
     void DoDataExchange();
     void OpenFileCommand(const FILE_COMMAND& command);
     BOOL IsJobRunning() const;
     BOOL IsImageInUse() const;
     void RestoreFile(const CString& path, const FILE_COMMAND& command);
 
+    // A job cut off by a lost link or an adapter change stays in view
+    // through the supervisor's search (PelorunDlg.cpp, FrontClearLog).
+    void KeepInterruptedJobInView();
+
     QHash<int, QWidget*> m_controls;
+    // Every control, static ones included, in template order.
+    std::vector<QWidget*> m_placed;
+    QFont m_templateFont;
+    // A job has begun and the engine has not yet given its verdict on the
+    // whole chain (success of the last job, or a failure that keeps the
+    // link). Written by the window's thread and the supervisor.
+    std::atomic<bool> m_bJobRunning{false};
+    // Window's thread only: the interrupted job's line is kept at the
+    // supervisor's clears, in row m_nKeptRow (-1: not in the list now), until
+    // the operator's start command or clear empties the log.
+    bool m_bKeepLinkLost = false;
+    int m_nKeptRow = -1;
+    // Window's thread only: a supervisor's log call is running.
+    bool m_bInSupervisorCall = false;
     CWindowPump m_pump;
     CString m_settingsPath;
     bool m_bInitialised = false;

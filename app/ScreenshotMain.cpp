@@ -4,6 +4,7 @@
 #include "app/PelorunDlg.h"
 #include "app/Resource.h"
 #include "app/Settings.h"
+#include "app/ToolkitSetup.h"
 #include "engine/EngineTexts.h"
 #include "serial/SerialPortEx.h"
 #include "tools/samples/SampleFiles.h"
@@ -40,9 +41,11 @@ int Fail(const char* what)
 int main(int argc, char** argv)
 {
     if (argc != 2) return Fail("usage: pelorun-screenshot OUT.png");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display is asked for (the look is checked under X too).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelorun"));
+    SetUpWindowToolkit(app);
 
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();

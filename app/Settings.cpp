@@ -44,7 +44,7 @@ CString DefaultSettingsPath()
     } else {
         folder = std::filesystem::path(HomeFolder()) / ".config";
     }
-    return CString::FromUtf8((folder / SETTINGS_FOLDER_NAME / SETTINGS_FILE_NAME).string());
+    return CString::FromPathBytes((folder / SETTINGS_FOLDER_NAME / SETTINGS_FILE_NAME).string());
 }
 
 std::vector<BYTE> EncodeSettings(const SETTINGS_PATHS& paths)
@@ -58,7 +58,7 @@ std::vector<BYTE> EncodeSettings(const SETTINGS_PATHS& paths)
 
 BOOL WriteSettingsFile(const CString& path, const SETTINGS_PATHS& paths)
 {
-    const std::filesystem::path folder = std::filesystem::path(path.ToUtf8()).parent_path();
+    const std::filesystem::path folder = std::filesystem::path(path.ToPathBytes()).parent_path();
     std::error_code error;
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
     CFile file;
@@ -73,8 +73,9 @@ BOOL ReadSettingsFile(const CString& path, SETTINGS_PATHS& paths)
 {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return FALSE;
-    paths.remoteFile = ReadCountedString(file);
-    paths.hostFile = ReadCountedString(file);
+    int nOverCount = 0;
+    paths.remoteFile = ReadCountedString(file, SETTINGS_PATH_MAX_UNITS, &nOverCount);
+    paths.hostFile = nOverCount > 0 ? CString() : ReadCountedString(file, SETTINGS_PATH_MAX_UNITS);
     file.Close();
     return TRUE;
 }

@@ -9,6 +9,11 @@
 
 constexpr const char* SETTINGS_FILE_NAME = "plr_bl.sav";
 constexpr const char* SETTINGS_FOLDER_NAME = "pelorun";
+// The longest path the file may hold, in UTF-16 units: the longest path
+// Windows accepts at all (its long-path form). A path Linux can open has
+// fewer than PATH_MAX (4,096) bytes, and never more units than bytes, so
+// every path either system can open fits; a larger count is not a path.
+constexpr int SETTINGS_PATH_MAX_UNITS = 32767;
 
 struct SETTINGS_PATHS {
     CString remoteFile;
@@ -28,4 +33,7 @@ BOOL WriteSettingsFile(const CString& path, const SETTINGS_PATHS& paths);
 
 // FALSE when the file cannot be opened. A count of 0 or less, or one cut
 // short, reads as an empty path; bytes after the second string are ignored.
+// A count above SETTINGS_PATH_MAX_UNITS reads as an empty path and ends the
+// reading: the file is not one this program wrote, and nothing after the
+// count is worth a read.
 BOOL ReadSettingsFile(const CString& path, SETTINGS_PATHS& paths);

@@ -5,39 +5,48 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 #include <memory>
 
 namespace {
 
-int ShowOnGuiThread(const CString& text, UINT type)
+QWidget* BoxParent(QWidget* pOwner)
 {
-    std::unique_ptr<QMessageBox> box(CreateWindowMessageBox(text, type));
+    if (pOwner && pOwner->isVisible()) return pOwner;
+    return QApplication::activeWindow();
+}
+
+int ShowOnGuiThread(const CString& text, UINT type, QWidget* pOwner)
+{
+    std::unique_ptr<QMessageBox> box(CreateWindowMessageBox(text, type, pOwner));
     box->exec();
     return IDOK;
 }
 
 } // namespace
 
-QMessageBox* CreateWindowMessageBox(const CString& text, UINT type)
+QMessageBox* CreateWindowMessageBox(const CString& text, UINT type, QWidget* pOwner)
 {
     const bool warning = (type & MB_ICONWARNING) == MB_ICONWARNING;
     auto* box = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::NoIcon,
                                 QApplication::applicationName(), ToQString(text), QMessageBox::Ok,
-                                QApplication::activeWindow());
+                                BoxParent(pOwner));
     box->setWindowModality(Qt::ApplicationModal);
     box->setDefaultButton(QMessageBox::Ok);
     return box;
 }
 
-MessageBoxSink WindowMessageBoxSink()
+MessageBoxSink WindowMessageBoxSink(QWidget* pOwner)
 {
-    return [](const CString& text, UINT type) {
-        if (QThread::currentThread() == qApp->thread()) return ShowOnGuiThread(text, type);
+    // The owner may be gone by the time a queued box is shown.
+    const QPointer<QWidget> owner(pOwner);
+    return [owner](const CString& text, UINT type) {
+        if (QThread::currentThread() == qApp->thread()) return ShowOnGuiThread(text, type, owner);
         // Never wait for the GUI thread from elsewhere: it may be joining us.
         QMetaObject::invokeMethod(
-            qApp, [text, type] { ShowOnGuiThread(text, type); }, Qt::QueuedConnection);
+            qApp, [text, type, owner] { ShowOnGuiThread(text, type, owner); }, Qt::QueuedConnection);
         return IDOK;
     };
 }

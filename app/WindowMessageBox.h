@@ -10,9 +10,12 @@
 
 class QMessageBox;
 
-// The sink to hand to SetMessageBoxSink.
-MessageBoxSink WindowMessageBoxSink();
+class QWidget;
+
+// The sink to hand to SetMessageBoxSink. The boxes centre on pOwner (the
+// main window) while it is shown, otherwise on the active window.
+MessageBoxSink WindowMessageBoxSink(QWidget* pOwner = nullptr);
 
 // The box as the sink shows it, not yet shown (for a caller that needs the
 // widget itself).
-QMessageBox* CreateWindowMessageBox(const CString& text, UINT type);
+QMessageBox* CreateWindowMessageBox(const CString& text, UINT type, QWidget* pOwner = nullptr);

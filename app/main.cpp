@@ -1,5 +1,6 @@
 // pelorun: the upgrade window.
 #include "app/PelorunApp.h"
+#include "app/ToolkitSetup.h"
 
 #include <CLI/CLI.hpp>
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelorun"));
     QApplication::setApplicationVersion(QStringLiteral(PELORUN_VERSION));
+    SetUpWindowToolkit(qtApp);
 
     // The toolkit has taken its options out of argv: what is left must be ours.
     cli.allow_extras(false);

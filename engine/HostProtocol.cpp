@@ -96,6 +96,7 @@ void CUpgradeEngine::HostBlockAnswered(int n)
         AddLogLine(TEXT_HOST_SUCCEEDED);
         SetProgress(100);
         OnEngineEvent(ENGINE_JOB_SUCCEEDED, JOB_HOST);
+        WakeSupervisor();  // the finish, or the next job, need not wait for the cycle
         return;
     }
     if (next > HOST_RANGE_END) next = 0;

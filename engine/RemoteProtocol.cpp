@@ -96,6 +96,10 @@ void CUpgradeEngine::RemoteSucceeded()
     AddLogLine(TEXT_REMOTE_SUCCEEDED);
     SetProgress(100);
     OnEngineEvent(ENGINE_JOB_SUCCEEDED, JOB_REMOTE);
+    // The finish need not wait for the cycle. The host job's identification
+    // does: a device may still send surplus bytes after its last answer, and
+    // the cycle's wait lets them pass before a reply they could spoil.
+    if (!m_bUpgradeHost) WakeSupervisor();
 }
 
 // Builds the frame at word m_nWritePos: opcode, 3-byte byte address (twice

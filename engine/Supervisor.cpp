@@ -35,11 +35,33 @@ BOOL CUpgradeEngine::WaitForStop(int nMs)
     return bSignalled || m_bStopForGood;
 }
 
+// The cycle's wait, which a wake-up ends early; the stop ends it for good.
+BOOL CUpgradeEngine::WaitForNextCycle()
+{
+    if (m_bStopForGood) return TRUE;
+    decltype(m_hStopEvent.Fd()) handles[2] = {m_hStopEvent.Fd(), m_hWakeEvent.Fd()};
+    const DWORD slot = WaitForFirst(handles, 2, m_timing.nCycleMs);
+    if (slot == WAIT_OBJECT_0 + 1) m_hWakeEvent.ResetEvent();
+    return slot == WAIT_OBJECT_0 || m_bStopForGood;
+}
+
+void CUpgradeEngine::WakeSupervisor()
+{
+    m_hWakeEvent.SetEvent();
+}
+
+void CUpgradeEngine::SetStartRequest()
+{
+    m_bStartRequest = TRUE;
+    WakeSupervisor();
+}
+
 void CUpgradeEngine::RunSupervisor()
 {
     t_pSupervisedEngine = this;
     CString lastTried;
     m_bSupervisorRunning = TRUE;
+    m_hWakeEvent.ResetEvent();
     if (!WaitForStop(m_timing.nCycleMs)) {
         for (;;) {
             const CString found = m_portFinder ? m_portFinder() : CString();
@@ -49,9 +71,12 @@ void CUpgradeEngine::RunSupervisor()
                 m_bHostConnected = FALSE;
                 m_nState = STATE_FIND_PORT;
             }
+            const BYTE before = m_nState;
             ActOnState(found, lastTried);
             if (m_nState == STATE_EXIT) break;
-            if (WaitForStop(m_timing.nCycleMs)) break;
+            // A link just opened is probed at once.
+            if (before == STATE_FIND_PORT && m_nState == STATE_PROBE) WakeSupervisor();
+            if (WaitForNextCycle()) break;
         }
     }
     m_bSupervisorRunning = FALSE;
@@ -107,7 +132,9 @@ BOOL CUpgradeEngine::RequestFinish()
     if (m_bUpgradeRemote || m_bUpgradeHost || m_bStartRequest || !m_bHostConnected) return FALSE;
     // Only from probing: a supervisor that lost the link meanwhile keeps its search.
     BYTE expected = STATE_PROBE;
-    return m_nState.compare_exchange_strong(expected, STATE_JOB_DONE) ? TRUE : FALSE;
+    if (!m_nState.compare_exchange_strong(expected, STATE_JOB_DONE)) return FALSE;
+    WakeSupervisor();
+    return TRUE;
 }
 
 BOOL CUpgradeEngine::OpenLink(const CString& portName)

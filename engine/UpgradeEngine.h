@@ -68,6 +68,11 @@ public:
     // are handed back unread. Idempotent.
     void EndSupervisor();
 
+    // Front-end thread: the start command's last write. The job starts at
+    // the device's next ready answer; the supervisor probes at once
+    // instead of at its next cycle.
+    void SetStartRequest();
+
     // Front-end thread: with no job chosen and the device connected and
     // idle, the supervisor sends the finish command at its next cycle, as
     // after a last job (a run whose line was lost after its last job).
@@ -136,6 +141,10 @@ private:
     void ActOnState(const CString& found, CString& lastTried);
     void FinishLastJob();
     BOOL WaitForStop(int nMs);
+    BOOL WaitForNextCycle();
+    // Ends the supervisor's wait for its next cycle now: what it waits for
+    // has happened (a job ended, the link opened, a start was asked for).
+    void WakeSupervisor();
     BOOL IsSupervisorThread() const;
     void BeginJob(int nJob, BOOL bFromReadyAnswer);
 
@@ -165,6 +174,7 @@ private:
     // Set by AbortLink, RequestExit and EndSupervisor: unlike the stop event,
     // a successful OpenLink cannot take it back.
     std::atomic<bool> m_bStopForGood{false};
+    CEvent m_hWakeEvent;
     // Frames are built in place; nothing is allocated per block or reply.
     BYTE m_abHostFrame[HOST_FRAME_LEN] = {};
     BYTE m_abRemoteFrame[REMOTE_FRAME_LEN] = {};

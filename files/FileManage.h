@@ -13,14 +13,29 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <string>
+
 constexpr int REMOTE_BLOCK_WORDS = 2320;             // one data block in the image
 constexpr int REMOTE_IMAGE_MAX_WORDS = 1048575;      // words the image may count
 constexpr int REMOTE_DIRECTORY_ENTRY_WORDS = 6;      // 12 bytes per record
 constexpr int REMOTE_MIN_BLOCKS = 5;                 // fewer: a file of the old format
 constexpr int REMOTE_MAX_BLOCKS = 16;                // more is refused
-constexpr int REMOTE_MAX_RECORDS = 255;              // the directory counts in 8 bits
 constexpr int REMOTE_NAME_CHARS_IN_IMAGE = 16;
 constexpr BYTE REMOTE_NO_BLOCK = 0xFF;               // directory: no block bears the name
+
+// The largest data file that can load, refused unread when larger. Every
+// text is a count and at most REMOTE_TEXT_MAX_UNITS units; the header text
+// has 19 units; at most REMOTE_MAX_RECORDS records of a field count and ten
+// texts; at most REMOTE_MAX_BLOCKS blocks of a name, a raw size and the raw
+// area. The image's capacity does not bind first: 6 x 255 + 2 + 2320 x 16
+// words is far below REMOTE_IMAGE_MAX_WORDS. Bytes after the last block are
+// not read, and they count against the same bound. About 5.6 MiB.
+constexpr long long REMOTE_HEADER_UNITS = std::char_traits<char>::length(DATA_FILE_HEADER);
+constexpr long long REMOTE_TEXT_MAX_BYTES = 4 + 2LL * REMOTE_TEXT_MAX_UNITS;
+constexpr long long REMOTE_FILE_MAX_BYTES =
+    (4 + 2 * REMOTE_HEADER_UNITS) + 4 + REMOTE_MAX_RECORDS * (4 + REMOTE_RECORD_FIELDS * REMOTE_TEXT_MAX_BYTES) +
+    4 + REMOTE_MAX_BLOCKS * (REMOTE_TEXT_MAX_BYTES + 4 + REMOTE_BLOCK_RAW_BYTES);
+static_assert(6 * REMOTE_MAX_RECORDS + 2 + REMOTE_BLOCK_WORDS * REMOTE_MAX_BLOCKS <= REMOTE_IMAGE_MAX_WORDS);
 
 class CFileManage {
 public:

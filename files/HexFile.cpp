@@ -123,6 +123,16 @@ void AppendToLine(HEX_LINE& line, const char* pChars, int nCount)
     if (nTake < nCount) line.bTooLong = TRUE;
 }
 
+// Every toolchain ends the file with the end-of-file record; a file without
+// one was cut short (a copy or download that stopped at a line end), and
+// loading it would send the device a shorter image.
+BOOL CheckEndRecord(BOOL bSawEnd, int nLastLine, LOAD_FAILURE* pFailure)
+{
+    if (bSawEnd) return TRUE;
+    return Refuse(pFailure, nLastLine,
+                  "no end-of-file record (:00000001FF) by the last line: the file is cut short or incomplete");
+}
+
 BOOL CheckResetTarget(BOOL bWroteSlot0, LOAD_FAILURE* pFailure)
 {
     if (!bWroteSlot0)
@@ -166,6 +176,12 @@ BOOL ReadHexLine(CFile& file, HEX_LINE& line)
             line.chLastEnd = 0;
         }
         line.nAheadPos = static_cast<unsigned>(p - line.achAhead);
+        if (line.bTooLong) {
+            // No record is this long: the parse refuses it, so the rest of
+            // the line (a whole file of no line end, maybe) is not read.
+            ++line.nLineNumber;
+            return TRUE;
+        }
         if (p == pEnd) continue;
 
         const char ch = *p;
@@ -186,6 +202,7 @@ BOOL ParseHexFile(CFile& file, LOAD_FAILURE* pFailure)
     BlankImage(g_dwHostImage);
     DWORD dwUpper = 0;
     BOOL bWroteSlot0 = FALSE;
+    BOOL bSawEnd = FALSE;
     HEX_LINE line;
     HEX_RECORD record;
     while (ReadHexLine(file, line)) {
@@ -195,6 +212,7 @@ BOOL ParseHexFile(CFile& file, LOAD_FAILURE* pFailure)
             if (!StoreDataRecord(record, dwUpper, bWroteSlot0, line.nLineNumber, pFailure)) return FALSE;
             break;
         case HEX_TYPE_END_OF_FILE:
+            bSawEnd = TRUE;
             break;  // records after it are still stored
         case HEX_TYPE_EXTENDED_LINEAR:
             if (record.ByteCount() != 2)
@@ -206,5 +224,5 @@ BOOL ParseHexFile(CFile& file, LOAD_FAILURE* pFailure)
             return Refuse(pFailure, line.nLineNumber, DescribeCheck("record type %02X is not 00 (data), 01 (end of file) or 04 (extended linear address)", record.Type()));
         }
     }
-    return CheckResetTarget(bWroteSlot0, pFailure);
+    return CheckResetTarget(bWroteSlot0, pFailure) && CheckEndRecord(bSawEnd, line.nLineNumber, pFailure);
 }

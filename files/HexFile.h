@@ -32,11 +32,14 @@ struct HEX_LINE {
 
 // Reads the next non-blank line. CR LF, LF CR, LF and CR each end a line;
 // a last line without a line end counts. FALSE at the end of the file.
-// A line longer than the buffer comes back with bTooLong set.
+// A line longer than the buffer comes back with bTooLong set as soon as
+// that is known, the rest of it unread; the reading ends there.
 BOOL ReadHexLine(CFile& file, HEX_LINE& line);
 
 // Blanks the image and fills it from the open file. FALSE for a malformed
 // record, a record type other than 0, 1 and 4 (after its message box), an
-// address above HOST_MAX_ADDRESS, no data at program address 0, or a reset
-// target below HOST_MIN_RESET_TARGET. pFailure, when given, learns why.
+// address above HOST_MAX_ADDRESS, no data at program address 0, a reset
+// target below HOST_MIN_RESET_TARGET, or no end-of-file record anywhere in
+// the file (records after it are still stored). pFailure, when given,
+// learns why.
 BOOL ParseHexFile(CFile& file, LOAD_FAILURE* pFailure = nullptr);

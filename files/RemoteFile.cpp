@@ -107,10 +107,15 @@ BOOL Refuse(LOAD_FAILURE* pFailure, std::string strCheck)
 
 } // namespace
 
-CString ReadCountedString(CFile& file)
+CString ReadCountedString(CFile& file, int nMaxUnits, int* pnOverCount)
 {
+    if (pnOverCount != nullptr) *pnOverCount = 0;
     int nCount = 0;
     if (!ReadInt32(file, nCount) || nCount <= 0) return {};
+    if (nCount > nMaxUnits) {
+        if (pnOverCount != nullptr) *pnOverCount = nCount;
+        return {};
+    }
     std::u16string units;
     BYTE abyChunk[COUNTED_STRING_CHUNK_BYTES];
     // Read in chunks so that memory follows the bytes that come, not the count.
@@ -138,6 +143,10 @@ BOOL ReadRemoteRecords(CFile& file, CRemoteArray& arrRemote, LOAD_FAILURE* pFail
 {
     int nRecords = 0;
     if (!ReadInt32(file, nRecords)) return Refuse(pFailure, "the file ends before the record count");
+    // The directory counts records in 8 bits; more would lose the directory.
+    if (nRecords > REMOTE_MAX_RECORDS)
+        return Refuse(pFailure, DescribeCheck("the file holds %d remote records, more than the %d the directory can count",
+                                              nRecords, REMOTE_MAX_RECORDS));
     REMOTE_MESSAGE work;  // its data bytes carry over from one record to the next
     for (int r = 0; r < nRecords; ++r) {
         int nFields = 0;
@@ -149,7 +158,11 @@ BOOL ReadRemoteRecords(CFile& file, CRemoteArray& arrRemote, LOAD_FAILURE* pFail
         work.byCodeType = work.byRemoteKind = work.byValue = work.byMode = 0;
         work.strName.Empty();
         for (int nField = 1; nField <= REMOTE_RECORD_FIELDS; ++nField) {
-            const CString s = ReadCountedString(file);
+            int nOverCount = 0;
+            const CString s = ReadCountedString(file, REMOTE_TEXT_MAX_UNITS, &nOverCount);
+            if (nOverCount > 0)
+                return Refuse(pFailure, DescribeCheck("record %d of %d: field %d holds %d characters, more than %d",
+                                                      r + 1, nRecords, nField, nOverCount, REMOTE_TEXT_MAX_UNITS));
             if (!s.IsEmpty()) ApplyField(nField, s, work);
         }
         arrRemote.Add(work);
@@ -184,7 +197,11 @@ BYTE ParseSmallNumber(const CString& strText)
 
 BOOL ReadDataBlock(CFile& file, CString& strName, BYTE (&abyRaw)[REMOTE_BLOCK_RAW_BYTES], LOAD_FAILURE* pFailure)
 {
-    strName = ReadCountedString(file);
+    int nOverCount = 0;
+    strName = ReadCountedString(file, REMOTE_TEXT_MAX_UNITS, &nOverCount);
+    if (nOverCount > 0)
+        return Refuse(pFailure, DescribeCheck("its name holds %d characters, more than %d", nOverCount,
+                                              REMOTE_TEXT_MAX_UNITS));
     if (strName.IsEmpty()) return Refuse(pFailure, "its name is empty or cut off by the end of the file");
     int nRawSize = 0;
     if (!ReadInt32(file, nRawSize)) return Refuse(pFailure, "the file ends before its raw size");

@@ -12,6 +12,13 @@ constexpr int REMOTE_RECORD_FIELDS = 10;
 constexpr int REMOTE_DATA_BYTES = 8;
 constexpr UINT REMOTE_BLOCK_RAW_BYTES = 34816;              // 0x8800
 constexpr int REMOTE_BLOCK_RAW_ENTRIES = 34816 / 4;         // 8,704 entries of 32 bits
+constexpr int REMOTE_MAX_RECORDS = 255;                     // the directory counts in 8 bits
+// The longest text of a data file, in UTF-16 units. The format itself sets
+// none, but what the device uses is short (a block name, 16 digits, codes of
+// a few characters); this leaves room for long descriptions in the fields
+// the loader drops, and gives the file a largest size that can be refused
+// before it is read.
+constexpr int REMOTE_TEXT_MAX_UNITS = 1024;
 
 // One remote-control description.
 struct REMOTE_MESSAGE {
@@ -33,16 +40,19 @@ using CRemoteArray = CArray<REMOTE_MESSAGE, REMOTE_MESSAGE>;
 using CFileArray = CArray<FILE_MESSAGE, FILE_MESSAGE>;
 
 // A 32-bit count and that many UTF-16 units. A count of 0 or less, or one
-// that runs past the end of the file, reads as empty. Memory grows only with
-// the units that actually arrive, so a hostile count costs nothing.
-CString ReadCountedString(CFile& file);
+// that runs past the end of the file, reads as empty. A count above
+// nMaxUnits reads as empty too, having consumed only the count, and is
+// handed back through pnOverCount (0 otherwise): nothing is allocated or
+// read for it, whatever it says.
+CString ReadCountedString(CFile& file, int nMaxUnits = REMOTE_TEXT_MAX_UNITS, int* pnOverCount = nullptr);
 
 // The header text (case-blind), then the records. FALSE: malformed.
 BOOL ReadHeaderAndRecords(CFile& file, CRemoteArray& arrRemote, LOAD_FAILURE* pFailure = nullptr);
 
 // The record count and the records, appended in file order. The first
 // record's data bytes start at zero; each later one starts from the bytes
-// the record before it left.
+// the record before it left. A count above REMOTE_MAX_RECORDS, or a text
+// longer than REMOTE_TEXT_MAX_UNITS, is refused before anything follows.
 BOOL ReadRemoteRecords(CFile& file, CRemoteArray& arrRemote, LOAD_FAILURE* pFailure = nullptr);
 
 // Field 6: 16 hexadecimal digits into 8 bytes, in place. A character that is

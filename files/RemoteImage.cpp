@@ -55,6 +55,10 @@ BOOL CFileManage::LoadRemoteFile(const CString& strPath)
     BlankImage(g_dwRemoteImage);
 
     // Message boxes are shown while the file is still open; it closes on return.
+    if (file.GetLength() > static_cast<std::uint64_t>(REMOTE_FILE_MAX_BYTES))
+        return FailRemote(TEXT_FILE_FORMAT_ERROR,
+                          DescribeCheck("the file has %llu bytes, more than the %lld of the largest data file",
+                                        static_cast<unsigned long long>(file.GetLength()), REMOTE_FILE_MAX_BYTES));
     int nBlocks = 0;
     if (!CheckRemoteCounts(file, nBlocks)) return FALSE;
     if (!ReadAndStoreBlocks(file, nBlocks)) return FALSE;
@@ -69,12 +73,7 @@ BOOL CFileManage::CheckRemoteCounts(CFile& file, int& nBlocks)
 {
     if (!ReadHeaderAndRecords(file, m_arrRemote, &m_lastFailure))
         return FailRemote(TEXT_FILE_FORMAT_ERROR, "");
-    const int nRecords = m_arrRemote.GetSize();
-    // The directory counts records in 8 bits; more would lose the directory.
-    if (nRecords > REMOTE_MAX_RECORDS)
-        return FailRemote(TEXT_FILE_FORMAT_ERROR,
-                          DescribeCheck("the file holds %d remote records, more than the %d the directory can count",
-                                        nRecords, REMOTE_MAX_RECORDS));
+    const int nRecords = m_arrRemote.GetSize();  // at most REMOTE_MAX_RECORDS: the reader refuses more
     if (nRecords < 1) return FailRemote(TEXT_NO_REMOTE_DATA, "the file holds no remote record");
 
     // Bytes of the count that do not come count as 0.

@@ -32,6 +32,9 @@ public:
     // Writes every byte; FALSE when that could not be done.
     BOOL Write(const void* buffer, UINT count);
     void Close();
+    // Size of the open file in bytes; 0 when none is open. A loader compares
+    // it with the largest file it could accept before reading anything.
+    std::uint64_t GetLength() const;
 
     // Why the last Open failed (an errno value), for messages a person can act on.
     int LastError() const { return m_lastError; }

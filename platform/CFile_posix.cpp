@@ -16,14 +16,14 @@ BOOL CFile::Open(const CString& path, UINT flags)
 {
     Close();
     m_bNotRegular = false;
-    const std::string utf8 = path.ToUtf8();
+    const std::string bytes = path.ToPathBytes();
     const bool create = (flags & modeCreate) != 0;
     const int access = create || (flags & modeReadWrite) ? O_RDWR : O_RDONLY;
     const int extra = create ? (O_CREAT | O_TRUNC) : 0;
     // Non-blocking for the open only: a named pipe would otherwise hold the
     // caller until a writer comes.
     do {
-        m_fd = ::open(utf8.c_str(), access | extra | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+        m_fd = ::open(bytes.c_str(), access | extra | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) {
         m_lastError = errno;
@@ -101,6 +101,13 @@ BOOL CFile::Write(const void* buffer, UINT count)
         done += static_cast<UINT>(put);
     }
     return TRUE;
+}
+
+std::uint64_t CFile::GetLength() const
+{
+    struct stat info {};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::string CFile::LastErrorText() const

@@ -95,6 +95,13 @@ BOOL CFile::Write(const void* buffer, UINT count)
     return TRUE;
 }
 
+std::uint64_t CFile::GetLength() const
+{
+    struct _stat64 info {};
+    if (m_fd < 0 || ::_fstat64(m_fd, &info) != 0 || info.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::string CFile::LastErrorText() const
 {
     return m_bNotRegular ? "not a regular file" : std::strerror(m_lastError);

@@ -49,6 +49,32 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
+constexpr char16_t kByteEscapeFirst = 0xDC80;   // byte 0x80 of a name that is not UTF-8
+constexpr char16_t kByteEscapeLast = 0xDCFF;    // byte 0xFF
+
+// Length of the well-formed UTF-8 sequence at the start of bytes and its code
+// point; 0 when there is none (overlong forms, surrogates and values above
+// U+10FFFF are not well formed, so each of their bytes is escaped alone).
+size_t StrictSequence(std::string_view bytes, char32_t& cp)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    size_t length = 0;
+    char32_t lowest = 0;
+    if (lead < 0x80) { cp = lead; return 1; }
+    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1F; lowest = 0x80; }
+    else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; lowest = 0x800; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; cp = lead & 0x07; lowest = 0x10000; }
+    else return 0;
+    if (bytes.size() < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto cont = static_cast<unsigned char>(bytes[k]);
+        if ((cont & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cont & 0x3F);
+    }
+    if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
 } // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8)
@@ -134,6 +160,42 @@ CString CString::Format(const char* format, ...)
     std::vsnprintf(heapBuf.data(), heapBuf.size(), format, copy);
     va_end(copy);
     return CString(std::string_view(heapBuf.data(), static_cast<size_t>(needed)));
+}
+
+CString CString::FromPathBytes(std::string_view bytes)
+{
+    std::u16string units;
+    units.reserve(bytes.size());
+    while (!bytes.empty()) {
+        char32_t cp = 0;
+        const size_t length = StrictSequence(bytes, cp);
+        if (length == 0) {
+            units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[0])));
+            bytes.remove_prefix(1);
+            continue;
+        }
+        AppendCodePoint(units, cp);
+        bytes.remove_prefix(length);
+    }
+    return CString(std::move(units));
+}
+
+std::string CString::ToPathBytes() const
+{
+    std::string out;
+    out.reserve(m_units.size());
+    size_t start = 0;
+    for (size_t i = 0; i < m_units.size(); ++i) {
+        const char16_t unit = m_units[i];
+        // After a high surrogate it is the second half of a pair, as ToUtf8 reads it.
+        const bool bPairedLow = i > 0 && m_units[i - 1] >= 0xD800 && m_units[i - 1] <= 0xDBFF;
+        if (unit < kByteEscapeFirst || unit > kByteEscapeLast || bPairedLow) continue;
+        out += Utf16ToUtf8(std::u16string_view(m_units).substr(start, i - start));
+        out.push_back(static_cast<char>(unit - 0xDC00));
+        start = i + 1;
+    }
+    out += Utf16ToUtf8(std::u16string_view(m_units).substr(start));
+    return out;
 }
 
 std::string CString::ToUtf8() const

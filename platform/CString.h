@@ -17,6 +17,14 @@ public:
     // printf-style formatting; the result is taken as UTF-8.
     static CString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+    // A file name as the system gives it: any bytes. Those that are not
+    // UTF-8 are carried one unit each as U+DC80 ... U+DCFF, lone low
+    // surrogates that valid UTF-8 never yields, so ToPathBytes gives the very
+    // same bytes back and a file is opened by the name it has. As text
+    // (ToUtf8) such a unit reads as U+FFFD.
+    static CString FromPathBytes(std::string_view bytes);
+    std::string ToPathBytes() const;
+
     std::string ToUtf8() const;
     const std::u16string& Units() const { return m_units; }
 

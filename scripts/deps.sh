@@ -8,6 +8,7 @@ packages=(
   libgtest-dev                   # unit tests
   libcli11-dev                   # the flasher's command line
   qt6-base-dev                   # the window (Qt 6 Widgets) and its tests (Qt Test)
+  qt6-translations-l10n          # Qt's own dialog texts in Chinese (qtbase_zh_CN.qm)
   fonts-arphic-uming             # a Song-style CJK font, so the Chinese texts render
   binutils                       # objcopy, the reference in the load benchmark
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +107,33 @@ TEST_P(FileCommandTest, ABadSecondFileReplacesTheFirstAndIsReportedTwice)
     EXPECT_EQ(m_boxes.m_boxes.back().text, GetParam().pszFailed);
     EXPECT_EQ(m_boxes.m_boxes.back().type, MB_OK | MB_ICONWARNING);
     EXPECT_EQ(LogLines(*m_dlg), std::vector<std::string>{GetParam().pszFailed});
+}
+
+// Each box remembers its own folder: the other box's choice, made last,
+// does not move it.
+TEST_P(FileCommandTest, OpensInTheFolderOfTheBoxsFileWithChineseButtons)
+{
+    const std::filesystem::path mine = std::filesystem::path(m_dir.Root()) / "固件" / "新";
+    const std::filesystem::path other = std::filesystem::path(m_dir.Root()) / "other";
+    std::filesystem::create_directories(mine);
+    std::filesystem::create_directories(other);
+    const std::string chosen = (mine / GetParam().pszGoodName).string();
+    ASSERT_TRUE(GetParam().writeGood(chosen));
+    AnswerNextFileDialog(chosen);
+    ClickButton(*m_dlg, GetParam().nButton);
+    ASSERT_EQ(Box().ToUtf8(), chosen);
+    const FILE_COMMAND_CASE& otherCommand = GetParam().nButton == kCommands[0].nButton ? kCommands[1] : kCommands[0];
+    const std::string otherFile = (other / "whatever").string();
+    WriteFileBytes(otherFile, {0});
+    AnswerNextFileDialog(otherFile);
+    ClickButton(*m_dlg, otherCommand.nButton);
+
+    FILE_DIALOG_VIEW view;
+    AnswerNextFileDialog("", nullptr, &view);
+    ClickButton(*m_dlg, GetParam().nButton);
+    EXPECT_EQ(view.directory, QString::fromStdString(mine.string()));
+    EXPECT_EQ(view.cancelText.toStdString(), "取消");
+    EXPECT_EQ(Box().ToUtf8(), chosen) << "cancelled: nothing changes";
 }
 
 // A job in flight, or one accepted and waiting for the device's next ready

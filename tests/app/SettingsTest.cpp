@@ -122,6 +122,35 @@ TEST(SettingsFile, AnUnwritableFolderIsNoError)
     EXPECT_FALSE(WriteSettingsFile(CString(dir.Path("plain/pelorun/plr_bl.sav")), {}));
 }
 
+// A count no path can have ends the reading on the count: nothing is read
+// or allocated for it, and the host path after it is not looked for.
+TEST(SettingsFile, CountsLongerThanAnyPathAreNotRead)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("plr_bl.sav");
+    const std::u16string longest(SETTINGS_PATH_MAX_UNITS, u'p');
+    struct CASE {
+        const char* what;
+        std::vector<BYTE> bytes;
+        int nRemoteUnits, nHostUnits;
+    };
+    const CASE cases[] = {
+        {"the longest paths", Join({Count(SETTINGS_PATH_MAX_UNITS), Units(longest), Count(2), Units(u"h1")}),
+         SETTINGS_PATH_MAX_UNITS, 2},
+        {"remote one unit too long", Join({Count(SETTINGS_PATH_MAX_UNITS + 1), Units(longest + u"p"), Count(2), Units(u"h1")}),
+         0, 0},
+        {"remote count 0x7FFFFFFF, then a host path", Join({Count(0x7FFFFFFF), Count(2), Units(u"h1")}), 0, 0},
+        {"host count 0x7FFFFFFF", Join({Count(1), Units(u"r"), Count(0x7FFFFFFF), Units(u"h1")}), 1, 0},
+    };
+    for (const CASE& c : cases) {
+        WriteFileBytes(path, c.bytes);
+        SETTINGS_PATHS read{CString("old"), CString("old")};
+        ASSERT_TRUE(ReadSettingsFile(CString(path), read)) << c.what;
+        EXPECT_EQ(read.remoteFile.GetLength(), c.nRemoteUnits) << c.what;
+        EXPECT_EQ(read.hostFile.GetLength(), c.nHostUnits) << c.what;
+    }
+}
+
 class SettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -281,6 +310,21 @@ TEST_F(SettingsWindowTest, AStoredFileThatNoLongerLoadsIsForgotten)
         ClickButton(*dlg, IDC_START_UPGRADE);
     }
     EXPECT_EQ(ReadFileBytes(m_settings), std::vector<BYTE>(8, 0));
+}
+
+TEST_F(SettingsWindowTest, AHostFileCutShortFailsLikeAnyBadFile)
+{
+    const std::string cutHost = m_dir.Path("cut.JV");
+    WriteFileBytes(cutHost, [] {
+        const std::string text = BuildCutSampleHostText(500);
+        return std::vector<BYTE>(text.begin(), text.end());
+    }());
+    WriteFileBytes(m_settings, Join({Counted(m_remote), Counted(cutHost)}));
+    auto dlg = Start();
+    EXPECT_TRUE(dlg->m_editHostFile.GetWindowText().IsEmpty());
+    EXPECT_FALSE(dlg->m_fileManage.m_bHostFileReady);
+    EXPECT_TRUE(dlg->m_fileManage.m_bRemoteFileReady);
+    EXPECT_EQ(LogLines(*dlg), (std::vector<std::string>{TEXT_REMOTE_FILE_READY, TEXT_HOST_FILE_FAILED}));
 }
 
 } // namespace

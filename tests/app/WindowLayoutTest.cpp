@@ -116,18 +116,65 @@ TEST_F(WindowLayoutTest, CaptionFontAndFrame)
     EXPECT_EQ(m_dlg->size(), ExpectedPixels(font, 0, 0, 332, 249).size());
 }
 
-TEST_F(WindowLayoutTest, EveryControlSitsWhereTheTemplatePutsIt)
+// Every control in the window's font's dialog units, as the template says.
+void ExpectTemplateLayout(const CPelorunDlg& dlg)
 {
-    const QFont font = m_dlg->font();
+    const QFont font = dlg.font();
     for (const EXPECTED_CONTROL& expected : kExpected) {
         SCOPED_TRACE(std::string(expected.kind) + " " + std::to_string(expected.nId) + " " + expected.text);
         const QWidget* widget =
-            expected.nId == IDC_STATIC ? FindStatic(*m_dlg, expected) : m_dlg->GetDlgItem(expected.nId);
+            expected.nId == IDC_STATIC ? FindStatic(dlg, expected) : dlg.GetDlgItem(expected.nId);
         ASSERT_NE(widget, nullptr);
         EXPECT_STREQ(widget->metaObject()->className(), expected.kind);
         EXPECT_EQ(TextOf(widget).toStdString(), expected.text);
         EXPECT_EQ(widget->geometry(), ExpectedPixels(font, expected.x, expected.y, expected.cx, expected.cy));
     }
+    EXPECT_EQ(dlg.size(), ExpectedPixels(font, 0, 0, 332, 249).size());
+}
+
+TEST_F(WindowLayoutTest, EveryControlSitsWhereTheTemplatePutsIt)
+{
+    ExpectTemplateLayout(*m_dlg);
+}
+
+// A high scale on a small screen: the dialog shrinks as a whole, every
+// control and the font by one factor, and is placed inside the room it has.
+TEST_F(WindowLayoutTest, ADialogTooBigForTheScreenShrinksToFitKeepingItsShape)
+{
+    const QSize before = m_dlg->size();
+    std::vector<std::pair<QWidget*, QRect>> placed;
+    for (QWidget* child : m_dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        placed.emplace_back(child, child->geometry());
+    const QRect available(100, 40, before.width() * 2 / 3, before.height() * 2 / 3);
+
+    m_dlg->FitToScreen(available);
+    const QSize after = m_dlg->size();
+    EXPECT_TRUE(available.contains(m_dlg->geometry()))
+        << m_dlg->x() << "," << m_dlg->y() << " " << after.width() << "x" << after.height();
+    const double dScale = double(after.width()) / before.width();
+    EXPECT_LT(dScale, 2.0 / 3);
+    EXPECT_NEAR(double(after.height()) / before.height(), dScale, 0.01);
+    EXPECT_NEAR(m_dlg->font().pointSizeF(), 10 * dScale, 0.1);
+    for (const auto& [widget, full] : placed) {
+        const QRect now = widget->geometry();
+        EXPECT_NEAR(now.x(), full.x() * dScale, 1.5) << widget->metaObject()->className();
+        EXPECT_NEAR(now.y(), full.y() * dScale, 1.5) << widget->metaObject()->className();
+        EXPECT_NEAR(now.width(), full.width() * dScale, 1.5) << widget->metaObject()->className();
+        EXPECT_NEAR(now.height(), full.height() * dScale, 1.5) << widget->metaObject()->className();
+    }
+    // Room again: back to the template's own size.
+    m_dlg->FitToScreen(QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(m_dlg->size(), before);
+    ExpectTemplateLayout(*m_dlg);
+}
+
+TEST_F(WindowLayoutTest, ADialogThatFitsStaysAsItIs)
+{
+    const QSize before = m_dlg->size();
+    m_dlg->FitToScreen(QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(m_dlg->size(), before);
+    EXPECT_EQ(m_dlg->pos(), QPoint(0, 0)) << "where the template puts it";
+    EXPECT_EQ(m_dlg->font().pointSize(), 10);
 }
 
 TEST_F(WindowLayoutTest, LayoutScalesWithTheFont)

@@ -3,6 +3,7 @@
 // window's thread, and the message boxes.
 #include "app/AppIcon.h"
 #include "app/Resource.h"
+#include "app/ToolkitSetup.h"
 #include "app/WindowMessageBox.h"
 #include "app/WindowPump.h"
 #include "tests/app/WindowTestSupport.h"
@@ -227,6 +228,44 @@ TEST_P(WindowMessageBoxTest, ModalOkCaptionedWithTheApplicationsName)
     EXPECT_EQ(icon, GetParam().icon);
     EXPECT_EQ(buttons.size(), 1);
     EXPECT_TRUE(bModal);
+}
+
+TEST_F(WindowPartsTest, AMessageBoxCentresOnTheWindowAndSaysOkInChinese)
+{
+    m_dlg->move(40, 30);
+    QPoint boxCentre, windowCentre;
+    QString okText;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer.stop();
+        boxCentre = box->frameGeometry().center();
+        windowCentre = m_dlg->frameGeometry().center();
+        okText = box->button(QMessageBox::Ok)->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer.start();
+    // The window is not the active one: the box still belongs to it.
+    QWidget other;
+    other.setGeometry(600, 500, 100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    const MessageBoxSink previous = SetMessageBoxSink(WindowMessageBoxSink(m_dlg.get()));
+    AfxMessageBox(CString("主机升级文件打开失败"), MB_OK | MB_ICONWARNING);
+    SetMessageBoxSink(previous);
+    EXPECT_LE((boxCentre - windowCentre).manhattanLength(), 4)
+        << boxCentre.x() << "," << boxCentre.y() << " vs " << windowCentre.x() << "," << windowCentre.y();
+    EXPECT_EQ(okText.toStdString(), "确定");
+}
+
+TEST(ToolkitTranslation, LoadsQtsOwnChineseTexts)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    EXPECT_TRUE(InstallToolkitTranslation(*app));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, WindowMessageBoxTest,

@@ -1,5 +1,8 @@
-// The window's tests need one QApplication; they run on the offscreen
-// platform unless the environment asks for another.
+// The window's tests need one QApplication, set up as the program sets up
+// its own; they run on the offscreen platform unless the environment asks
+// for another.
+#include "app/ToolkitSetup.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,8 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelorun"));
+    // As the program runs: Chinese toolkit texts, the classic style.
+    SetUpWindowToolkit(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
@@ -52,23 +53,35 @@ CMessageBoxRecorder::~CMessageBoxRecorder()
     SetMessageBoxSink(m_previous);
 }
 
-void AnswerNextFileDialog(const std::string& path, QStringList* pFilters)
+namespace {
+
+FILE_DIALOG_VIEW ViewOf(QFileDialog& dialog)
+{
+    FILE_DIALOG_VIEW view;
+    if (auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < combo->count(); ++i) view.filters << combo->itemText(i);
+    view.directory = dialog.directory().absolutePath();
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) view.cancelText = cancel->text();
+    return view;
+}
+
+} // namespace
+
+void AnswerNextFileDialog(const std::string& path, QStringList* pFilters, FILE_DIALOG_VIEW* pView)
 {
     // The dialog opens inside the command's click, so the answer must wait
     // in the event loop for it.
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, pFilters] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, pFilters, pView] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         timer->stop();
         timer->deleteLater();
-        if (pFilters) {
-            // What the operator reads in the file-type box.
-            pFilters->clear();
-            if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-                for (int i = 0; i < combo->count(); ++i) *pFilters << combo->itemText(i);
-        }
+        const FILE_DIALOG_VIEW view = ViewOf(*dialog);
+        if (pFilters) *pFilters = view.filters;
+        if (pView) *pView = view;
         if (path.empty()) {
             dialog->reject();
             return;

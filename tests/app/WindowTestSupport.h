@@ -58,9 +58,18 @@ private:
     MessageBoxSink m_previous;
 };
 
+// What the operator sees in the file dialog before answering it.
+struct FILE_DIALOG_VIEW {
+    QStringList filters;    // the file-type box
+    QString directory;      // the folder it opened in
+    QString cancelText;     // the cancel button's label
+};
+
 // Answers the next file dialog that opens: chooses path, or cancels when
-// path is empty. Reports the file types the dialog shows through pFilters.
-void AnswerNextFileDialog(const std::string& path, QStringList* pFilters = nullptr);
+// path is empty. Reports the file types the dialog shows through pFilters,
+// and what else it showed through pView.
+void AnswerNextFileDialog(const std::string& path, QStringList* pFilters = nullptr,
+                          FILE_DIALOG_VIEW* pView = nullptr);
 
 // Clicks the window's button with this id, as the operator does.
 void ClickButton(CPelorunDlg& dlg, int nId);

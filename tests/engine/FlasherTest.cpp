@@ -169,13 +169,12 @@ TEST(FlasherOutput, ALineLostBeforeTheUpgradeIsSearchedAgainUntilTheWaitRunsOut)
     // soon as this one is gone.
     SIM_OPTIONS options;
     options.strLinkPath = dir.Dir() + "/device";
+    // At the first probe, before any job began, the device goes away for good.
+    options.nHangUpAfterFrame = 0;
     CDeviceSim sim(options);
     ASSERT_TRUE(sim.Start());
-    // At the first probe, before any job began, the device goes away.
     std::thread unplug([&] {
-        if (!sim.WaitForProbes(1, 10000)) return;
-        std::filesystem::remove(options.strLinkPath);
-        sim.HangUp();
+        if (sim.WaitForHangUp(10000)) std::filesystem::remove(options.strLinkPath);
     });
     const FLASH_RUN run = RunFlasher(dir, Expand("--port " + options.strLinkPath + " --host {H} --wait 1", dir));
     unplug.join();

@@ -67,6 +67,7 @@ TEST_F(CheckCommand, NamesTheLineAndTheCheckOfARefusedFile)
         {"record type", HexText({HexRecord(0x02, 0, {0, 0})}),
          {"  message: Unknown hex record type\n", ": line 1: record type 02 is not"}},
         {"no reset vector", "", {": no data for program address 0"}},
+        {"cut short", BuildCutSampleHostText(3), {": line 3: no end-of-file record"}},
     };
     for (const auto& c : cases) {
         const std::string path = m_folder.Text("bad.JV", c.text);
@@ -121,4 +122,23 @@ TEST_F(CheckCommand, PutsTheMessageSinkBack)
     RunCheck({m_folder.Text("bad.JV", HexText({HexRecord(0x05, 0, {0, 0, 0, 0})}))});
     AfxMessageBox("after");
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"after"});
+}
+
+// A name that is not UTF-8 still names its file: it is opened by its bytes.
+TEST_F(CheckCommand, OpensAFileWhoseNameIsNotUtf8)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names files in UTF-16: a name of arbitrary bytes exists only on Linux";
+#endif
+    const std::string host = m_folder.Path("\xFF.JV");
+    const std::string remote = m_folder.Path("\xE4\xB8\x80\xC0.dat");
+    ASSERT_TRUE(WriteSampleHostFile(host));
+    ASSERT_TRUE(WriteSampleRemoteFile(remote));
+    const CHECK_RUN run = RunCheck({host, remote});
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_TRUE(Holds(run.strOut, host + ": host firmware\n  program words stored: 44032")) << run.strOut;
+    EXPECT_TRUE(Holds(run.strOut, "image words: 13940")) << run.strOut;
+    const CHECK_RUN missing = RunCheck({m_folder.Path("\xFE.JV")});
+    EXPECT_TRUE(Holds(missing.strErr, "cannot be opened: No such file")) << missing.strErr;
 }

@@ -40,7 +40,12 @@ protected:
     {
         return m_loader.LoadHostFile(CString::FromUtf8(m_folder.Text(name, text)));
     }
-    BOOL LoadLines(std::vector<std::string> lines) { return LoadText(HexText(lines)); }
+    // A whole file: the lines, then the end-of-file record.
+    BOOL LoadLines(std::vector<std::string> lines)
+    {
+        lines.push_back(HexEndOfFile());
+        return LoadText(HexText(lines));
+    }
 
     CFixtureFolder m_folder;
     CMessageRecorder m_messages;
@@ -109,6 +114,23 @@ TEST(ReadHexLine, CountsLinesAcrossEveryLineEnd)
         EXPECT_EQ(line.nLineNumber, number) << text;
     }
     EXPECT_FALSE(ReadHexLine(file, line));
+}
+
+TEST(ReadHexLine, StopsAtALineTooLongForAnyRecord)
+{
+    CFixtureFolder folder;
+    CFile file;
+    const std::string text = ":" + std::string(3 * HEX_READ_AHEAD_BYTES, 'F') + "\r\n" + HexEndOfFile() + "\r\n";
+    ASSERT_TRUE(file.Open(CString::FromUtf8(folder.Text("long.JV", text)), CFile::modeRead));
+    HEX_LINE line;
+    ASSERT_TRUE(ReadHexLine(file, line));
+    EXPECT_TRUE(line.bTooLong);
+    EXPECT_EQ(line.nLineNumber, 1);
+    // The rest of the line is still unread: a file of no line end is refused
+    // without being read to its end.
+    char ch = 0;
+    EXPECT_EQ(file.Read(&ch, 1), 1u);
+    EXPECT_EQ(ch, 'F');
 }
 
 TEST_F(HostFile, FilesThatNeverWriteAddressZeroAreRefusedWithoutAMessage)
@@ -256,4 +278,37 @@ TEST_F(HostFile, EachLoadStartsFromABlankImage)
     EXPECT_EQ(g_dwHostImage[0x20], IMAGE_BLANK_SLOT);
     EXPECT_FALSE(LoadLines({HexDataRecord(0, SlotBytes(0x1000))}));
     EXPECT_FALSE(m_loader.m_bHostFileReady);
+}
+
+// A copy that stopped at a line end leaves a file that reads like a shorter
+// image; only the missing end-of-file record tells.
+TEST_F(HostFile, AFileWithoutTheEndOfFileRecordIsRefused)
+{
+    const size_t nLines = SampleHostRecords().size();
+    struct CASE {
+        const char* what;
+        std::string text;
+        int nLastLine;
+    };
+    const CASE cases[] = {
+        {"first data record only", BuildCutSampleHostText(2), 2},
+        {"a hundred lines", BuildCutSampleHostText(100), 100},
+        {"half the lines", BuildCutSampleHostText(nLines / 2), static_cast<int>(nLines / 2)},
+        {"all but the end record", BuildCutSampleHostText(nLines - 1), static_cast<int>(nLines - 1)},
+        {"all but the end record, LF", BuildCutSampleHostText(nLines - 1, "\n"), static_cast<int>(nLines - 1)},
+        {"the last line end cut too", BuildCutSampleHostText(nLines - 1).substr(0, BuildCutSampleHostText(nLines - 1).size() - 2),
+         static_cast<int>(nLines - 1)},
+        {"a small file without it", HexText({HexDataRecord(0, SlotBytes(RESET_SLOT))}), 1},
+    };
+    for (const auto& c : cases) {
+        m_loader.m_bHostFileReady = TRUE;
+        EXPECT_FALSE(LoadText(c.text)) << c.what;
+        EXPECT_FALSE(m_loader.m_bHostFileReady) << c.what;
+        EXPECT_EQ(m_loader.LastFailure().nLine, c.nLastLine) << c.what;
+        EXPECT_NE(m_loader.LastFailure().strCheck.find("no end-of-file record"), std::string::npos)
+            << c.what << ": " << m_loader.LastFailure().strCheck;
+    }
+    EXPECT_TRUE(m_messages.Texts().empty()) << "refused like any other bad file, without a box of its own";
+    EXPECT_TRUE(LoadText(BuildCutSampleHostText(nLines))) << m_loader.LastFailure().strCheck;
+    EXPECT_TRUE(LoadText(BuildSampleHostText("\n"))) << m_loader.LastFailure().strCheck;
 }

@@ -230,3 +230,51 @@ TEST_F(RemoteReaders, AnEmptyBlockNameStopsBeforeTheRawSize)
     ASSERT_EQ(file.Read(&nNext, 4), 4u);
     EXPECT_EQ(nNext, 34816);
 }
+
+// Counts that would make a reader allocate or loop in proportion to them are
+// refused on the count alone, before a byte after it is read.
+TEST_F(RemoteReaders, HostileCountsAreRefusedOnTheCountAlone)
+{
+    const std::u16string longest(REMOTE_TEXT_MAX_UNITS, u'x');
+    struct CASE {
+        const char* what;
+        CDataFileBytes bytes;
+        const char* check;   // nullptr: accepted
+    };
+    const CASE cases[] = {
+        {"256 records", CDataFileBytes().Int32(256).Record(Fields({})), "256 remote records, more than the 255"},
+        {"0x7FFFFFFF records", CDataFileBytes().Int32(0x7FFFFFFF).Record(Fields({})), "more than the 255"},
+        {"a field one unit too long", CDataFileBytes().Int32(1).Int32(10).Units(REMOTE_TEXT_MAX_UNITS + 1, longest + u"x"),
+         "record 1 of 1: field 1 holds 1025 characters, more than 1024"},
+        {"a field of 0x7FFFFFFF units", CDataFileBytes().Int32(1).Int32(10).Text("a").Units(0x7FFFFFFF, u"AB"),
+         "field 2 holds 2147483647 characters"},
+        {"the longest field", CDataFileBytes().Int32(1).Record(Fields({{8, std::string(REMOTE_TEXT_MAX_UNITS, 'n')}})),
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        m_arrRemote.RemoveAll();
+        LOAD_FAILURE failure;
+        const BOOL bRead = ReadRemoteRecords(Open(c.bytes), m_arrRemote, &failure);
+        EXPECT_EQ(bRead, c.check == nullptr) << c.what;
+        if (c.check == nullptr) continue;
+        EXPECT_EQ(m_arrRemote.GetSize(), 0) << c.what << ": nothing is appended";
+        EXPECT_NE(failure.strCheck.find(c.check), std::string::npos) << c.what << ": " << failure.strCheck;
+    }
+    EXPECT_EQ(m_arrRemote[0].strName.GetLength(), REMOTE_TEXT_MAX_UNITS);
+
+    // The count alone is consumed, so what follows it is still where it was.
+    for (const std::int32_t count : {REMOTE_TEXT_MAX_UNITS + 1, 0x7FFFFFFF}) {
+        CFile& file = Open(CDataFileBytes().Int32(count).Text("AB"));
+        int nOverCount = 0;
+        EXPECT_EQ(ReadCountedString(file, REMOTE_TEXT_MAX_UNITS, &nOverCount).ToUtf8(), "") << count;
+        EXPECT_EQ(nOverCount, count);
+        EXPECT_EQ(ReadCountedString(file, 2).ToUtf8(), "AB") << "a bound that the count meets";
+    }
+    static BYTE abyRaw[REMOTE_BLOCK_RAW_BYTES];
+    CString strName;
+    LOAD_FAILURE failure;
+    EXPECT_FALSE(ReadDataBlock(Open(CDataFileBytes().Block(std::string(REMOTE_TEXT_MAX_UNITS + 1, 'N'), 0)), strName,
+                               abyRaw, &failure));
+    EXPECT_NE(failure.strCheck.find("name holds 1025 characters"), std::string::npos) << failure.strCheck;
+    EXPECT_TRUE(ReadDataBlock(Open(CDataFileBytes().Block(std::string(REMOTE_TEXT_MAX_UNITS, 'N'), 0)), strName, abyRaw));
+}

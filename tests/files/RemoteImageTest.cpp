@@ -255,3 +255,35 @@ TEST_F(RemoteImage, ABlockAtTheImagesEndWritesNothingPastIt)
     ASSERT_EQ(m_loader.m_arrFile.GetSize(), 1);
     EXPECT_EQ(m_loader.m_arrFile[0].byIndex, 7);
 }
+
+TEST_F(RemoteImage, AFileLargerThanTheLargestValidOneIsRefusedUnread)
+{
+    // Every text at its longest, the most records and blocks.
+    auto bytes = BuildLongTextRemoteBytes(REMOTE_MAX_RECORDS, REMOTE_MAX_BLOCKS, REMOTE_TEXT_MAX_UNITS);
+    ASSERT_EQ(static_cast<long long>(bytes.size()), REMOTE_FILE_MAX_BYTES) << "the bound is the largest valid file";
+    ASSERT_TRUE(Load(bytes)) << m_loader.LastFailure().strCheck;
+    EXPECT_EQ(m_loader.m_arrRemote.GetSize(), REMOTE_MAX_RECORDS);
+    EXPECT_EQ(m_loader.m_arrFile.GetSize(), REMOTE_MAX_BLOCKS);
+    EXPECT_EQ(g_dwRemoteImage[2 + 6 * 17 + 1] >> 8, 1u) << "record 18 names block 1";
+
+    struct CASE {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    bytes.push_back(0);
+    auto sample = BuildSampleRemoteBytes(3, 6);
+    sample.resize(static_cast<size_t>(REMOTE_FILE_MAX_BYTES) + 1, 0xEE);
+    const CASE cases[] = {
+        {"the largest file and one byte more", bytes},
+        {"a small file with a tail past the bound", sample},
+    };
+    for (const auto& c : cases) {
+        CMessageRecorder messages;
+        EXPECT_FALSE(Load(c.bytes)) << c.what;
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{"文件格式错误"}) << c.what;
+        EXPECT_NE(m_loader.LastFailure().strCheck.find("bytes, more than the 5823622"), std::string::npos)
+            << c.what << ": " << m_loader.LastFailure().strCheck;
+        EXPECT_EQ(m_loader.m_arrRemote.GetSize(), 0) << c.what << ": not a record was read";
+        EXPECT_EQ(CountSlotsNot(g_dwRemoteImage, IMAGE_BLANK_SLOT), 0) << c.what;
+    }
+}

@@ -50,3 +50,32 @@ TEST(CString, Format)
     const std::string longText(400, 'x');
     EXPECT_EQ(CString::Format("%s!", longText.c_str()).GetLength(), 401);
 }
+
+// A Linux file name is bytes; those that are not UTF-8 must survive the trip
+// through CString unchanged, or the file could not be opened by its name.
+TEST(CString, PathBytesComeBackUnchanged)
+{
+    const std::string names[] = {
+        "\xFF.JV",                   // a byte that never starts UTF-8
+        "/tmp/\x80\x80/a.dat",       // continuation bytes alone
+        "a\xE4\xB8",                 // a sequence cut off by the end
+        "\xE4\xB8.JV",               // ... and by the next character
+        "\xC0\xAF.JV",               // overlong '/'
+        "\xED\xB2\x80.JV",           // an encoded surrogate, as U+DC80 would be
+        "\xF4\x90\x80\x80",          // above U+10FFFF
+        "\xF0\x9F\x98\x80\xFF",      // a pair, then a stray byte
+        "/数据/主机.JV",              // valid UTF-8 stays text
+        "",
+    };
+    for (const std::string& name : names) {
+        const CString path = CString::FromPathBytes(name);
+        EXPECT_EQ(path.ToPathBytes(), name) << name;
+        // Shown as text, every stray byte is one replacement character.
+        const std::string shown = path.ToUtf8();
+        EXPECT_EQ(CString::FromPathBytes(shown).ToPathBytes(), shown) << name;
+        EXPECT_EQ(CString(shown).ToUtf8(), shown) << name << ": the text is valid UTF-8";
+    }
+    EXPECT_EQ(CString::FromPathBytes("/数据/主机.JV"), CString("/数据/主机.JV"));
+    EXPECT_EQ(CString::FromPathBytes("\xFF.JV").ToUtf8(), "\xEF\xBF\xBD.JV");
+    EXPECT_EQ(CString::FromPathBytes("a\xF0\x9F\x98\x80z").GetLength(), 4);
+}

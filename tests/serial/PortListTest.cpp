@@ -1,11 +1,14 @@
 // Port enumeration and adapter discovery against sysfs trees built here.
 #include "serial/PortList.h"
+#include "serial/PortWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,7 @@ public:
         Link(name, tty);
     }
     void RemoveTtyClass() { fs::remove_all(m_root / "class"); }
+    void RemoveTty(const std::string& name) { fs::remove(m_root / "class/tty" / name); }
 
 private:
     static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text << "\n"; }
@@ -192,6 +196,85 @@ TEST(PortList, AMissingTtyClassThrowsFromTheListButNotFromDiscovery)
     EXPECT_THROW(ListSerialPorts(list, sysfs.Root()), CString);
     EXPECT_TRUE(FindAdapterPort(sysfs.Root()).IsEmpty());
     EXPECT_TRUE(FindAdapterPort("/pelorun/no/such/root").IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A device folder of the test's own, where nodes appear and go as udev
+// makes and removes them.
+class CFakeDevFolder {
+public:
+    CFakeDevFolder()
+    {
+        char pattern[] = "/tmp/pelorun-dev-XXXXXX";
+        m_root = ::mkdtemp(pattern);
+    }
+    ~CFakeDevFolder() { fs::remove_all(m_root); }
+    std::string Root() const { return m_root.string(); }
+    void Add(const std::string& name) { std::ofstream(m_root / name).put('\0'); }
+    void Remove(const std::string& name) { fs::remove(m_root / name); }
+
+private:
+    fs::path m_root;
+};
+
+TEST(AdapterPortWatch, ReadsThePortsAgainOnlyWhenADeviceNodeCameOrWent)
+{
+    CFakeSysfs sysfs;
+    CFakeDevFolder dev;
+    for (int i = 0; i < 32; ++i) sysfs.AddBoardTty("ttyS" + std::to_string(i));
+    sysfs.AddUsbTty("ttyUSB0", PROLIFIC, "", "pl2303");
+    dev.Add("ttyUSB0");
+    CAdapterPortWatch watch(sysfs.Root(), dev.Root());
+
+    EXPECT_EQ(watch.FindAdapterPort(), CString("/dev/ttyUSB0"));
+    for (int cycle = 0; cycle < 10; ++cycle) EXPECT_EQ(watch.FindAdapterPort(), CString("/dev/ttyUSB0"));
+    EXPECT_EQ(watch.ScanCount(), 1u);
+
+    // Unplugged: the tty goes from sysfs and its node from the device folder.
+    sysfs.RemoveTty("ttyUSB0");
+    dev.Remove("ttyUSB0");
+    EXPECT_EQ(watch.FindAdapterPort(), CString());
+    EXPECT_EQ(watch.ScanCount(), 2u);
+    EXPECT_EQ(watch.FindAdapterPort(), CString());
+    EXPECT_EQ(watch.ScanCount(), 2u);
+
+    // Plugged in again, on another socket: found at the next cycle, same rules.
+    sysfs.AddUsbTty("ttyUSB1", PROLIFIC, "", "pl2303");
+    dev.Add("ttyUSB1");
+    EXPECT_EQ(watch.FindAdapterPort(), CString("/dev/ttyUSB1"));
+    EXPECT_EQ(watch.FindAdapterPort(), ::FindAdapterPort(sysfs.Root()));
+    EXPECT_EQ(watch.ScanCount(), 3u);
+}
+
+TEST(AdapterPortWatch, AWatchThatCannotBeSetReadsThePortsEveryCycle)
+{
+    CFakeSysfs sysfs;
+    sysfs.AddUsbTty("ttyUSB0", PROLIFIC, "", "pl2303");
+    CAdapterPortWatch watch(sysfs.Root(), sysfs.Root() + "/no-such-folder");
+    EXPECT_EQ(watch.FindAdapterPort(), CString("/dev/ttyUSB0"));
+    EXPECT_EQ(watch.FindAdapterPort(), CString("/dev/ttyUSB0"));
+    EXPECT_EQ(watch.ScanCount(), 2u);
+}
+
+// A real node that the kernel makes and removes: a pseudo-terminal.
+TEST(AdapterPortWatch, SeesARealNodeAppearAndGo)
+{
+    CFakeSysfs sysfs;
+    CAdapterPortWatch watch(sysfs.Root(), "/dev/pts");
+    watch.FindAdapterPort();
+    ASSERT_EQ(watch.ScanCount(), 1u);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    watch.FindAdapterPort();
+    EXPECT_EQ(watch.ScanCount(), 2u);
+    ::close(master);
+    watch.FindAdapterPort();
+    EXPECT_EQ(watch.ScanCount(), 3u);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ void PrintRefusal(const std::string& path, const LOAD_FAILURE& failure, std::ost
 
 bool CheckOneFile(CFileManage& loader, const std::string& path, std::ostream& out, std::ostream& err)
 {
-    const CString strPath = CString::FromUtf8(path);
+    const CString strPath = CString::FromPathBytes(path);
     const CString strExt = GetFileExt(strPath);
     const bool bHost = strExt.CompareNoCase("JV") == 0;
     const bool bRemote = strExt.CompareNoCase("DAT") == 0;

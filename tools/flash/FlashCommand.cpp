@@ -2,6 +2,7 @@
 
 #include "tools/flash/MessageBoxToStream.h"
 #include "serial/PortList.h"
+#include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
 #include "tools/flash/FlashSession.h"
 #include "tools/flash/FlashSim.h"
@@ -14,7 +15,7 @@ namespace {
 // Loads one file; on failure says which line of which file and which check.
 bool LoadFile(CFileManage& loader, const std::string& path, bool bHost, std::string& advice)
 {
-    const CString strPath = CString::FromUtf8(path);
+    const CString strPath = CString::FromPathBytes(path);
     if (bHost ? loader.LoadHostFile(strPath) : loader.LoadRemoteFile(strPath)) return true;
     const LOAD_FAILURE& failure = loader.LastFailure();
     advice = path + ": ";
@@ -51,7 +52,9 @@ int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostrea
             return Finish(options, report, out);
         }
     }
-    std::function<CString()> finder = [] { return FindAdapterPort(); };
+    // Asked every cycle by the supervisor: reads the ports only when a device came or went.
+    auto watch = std::make_shared<CAdapterPortWatch>();
+    std::function<CString()> finder = [watch] { return watch->FindAdapterPort(); };
     if (!fixedPort.empty()) finder = [port = CString::FromUtf8(fixedPort)] { return port; };
 
     auto port = std::make_unique<CSerialPortEx>();

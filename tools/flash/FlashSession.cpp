@@ -119,7 +119,7 @@ void CFlashSession::RequestStart()
     if (bRemote) m_bUpgradeRemote = TRUE;
     if (bHost) m_bUpgradeHost = TRUE;
     SetProgress(0);
-    m_bStartRequest = TRUE;
+    SetStartRequest();
 }
 
 // No job runs, or the running one is still at its identification or read

@@ -96,6 +96,13 @@ bool WriteSampleHostFile(const std::string& path)
     return WriteTextFile(path, BuildSampleHostText());
 }
 
+std::string BuildCutSampleHostText(size_t lines, const std::string& lineEnd)
+{
+    std::vector<std::string> records = SampleHostRecords();
+    if (lines < records.size()) records.resize(lines);
+    return HexText(records, lineEnd);
+}
+
 CDataFileBytes& CDataFileBytes::Int32(std::int32_t value)
 {
     const auto u = static_cast<std::uint32_t>(value);
@@ -212,6 +219,22 @@ std::vector<std::uint8_t> BuildSampleRemoteBytes(int records, int blocks)
     for (int r = 0; r < records; ++r) file.Record(SampleRecordFields(r, blocks));
     file.Int32(blocks);
     for (int b = 0; b < blocks; ++b) file.Block(SampleBlockName(b), b);
+    return file.Data();
+}
+
+std::vector<std::uint8_t> BuildLongTextRemoteBytes(int records, int blocks, int textUnits)
+{
+    const auto length = static_cast<size_t>(textUnits);
+    const auto blockName = [&](int b) { return std::string(length - 1, 'N') + static_cast<char>('A' + b % 26); };
+    CDataFileBytes file;
+    file.Header().Int32(records);
+    for (int r = 0; r < records; ++r) {
+        std::vector<std::string> fields(SAMPLE_RECORD_FIELDS, std::string(length, 'x'));
+        fields[7] = blockName(blocks > 0 ? r % blocks : 0);
+        file.Record(fields);
+    }
+    file.Int32(blocks);
+    for (int b = 0; b < blocks; ++b) file.Block(blockName(b), b);
     return file.Data();
 }
 

@@ -31,6 +31,9 @@ std::uint32_t SampleHostSlot(std::uint32_t programAddress);
 std::vector<std::string> SampleHostRecords();
 std::string BuildSampleHostText(const std::string& lineEnd = "\r\n");
 bool WriteSampleHostFile(const std::string& path);
+// The full-size sample cut after its first lines lines, each with its line
+// end, as a copy that stopped early leaves it: no end-of-file record.
+std::string BuildCutSampleHostText(size_t lines, const std::string& lineEnd = "\r\n");
 
 // ---- Remote data file (.dat) ------------------------------------------------
 
@@ -67,6 +70,10 @@ std::vector<std::string> SampleRecordFields(int record, int blocks);
 // Header, records records, the block count and blocks blocks.
 std::vector<std::uint8_t> BuildSampleRemoteBytes(int records = 3, int blocks = 6);
 bool WriteSampleRemoteFile(const std::string& path, int records = 3, int blocks = 6);
+// Every text textUnits long, field 8 naming block record % blocks, whose
+// names differ in their last character: with the most records, blocks and
+// the longest texts the loader takes, the largest file it can accept.
+std::vector<std::uint8_t> BuildLongTextRemoteBytes(int records, int blocks, int textUnits);
 
 // ---- Plain writers -------------------------------------------------------------
 

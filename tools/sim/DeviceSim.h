@@ -81,7 +81,8 @@ struct SIM_OPTIONS {
     // When block frame k arrives the device hangs up instead of answering.
     int nHangUpAtFrame = SIM_OFF;
     // The device hangs up when the first request after block frame k
-    // comes, instead of taking it (a line lost between two steps).
+    // comes, instead of taking it (a line lost between two steps; 0: at
+    // the first request of all).
     int nHangUpAfterFrame = SIM_OFF;
     // The device hangs up as it takes the finish command (it restarts).
     bool bHangUpAtFinish = false;

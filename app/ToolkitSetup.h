@@ -1,0 +1,16 @@
+#pragma once
+// What the window asks of the toolkit before any of it is built: Qt's own
+// texts (file dialog, message box buttons) in Chinese like the rest of the
+// window, and the classic look its template describes.
+//
+// Threads: the GUI thread, once the application object exists.
+class QApplication;
+class QCoreApplication;
+
+// Loads Qt's Simplified Chinese catalogue from the toolkit's translations
+// folder; FALSE when it is not installed (the texts then stay English).
+bool InstallToolkitTranslation(QCoreApplication& app);
+
+// The translation and the classic style together; every program that shows
+// the window calls this.
+void SetUpWindowToolkit(QApplication& app);
