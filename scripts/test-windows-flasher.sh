@@ -63,6 +63,10 @@ stop_sim() {
   sim_pid=
 }
 
+from_connection() {
+  sed -n '/^主机已连接成功\.$/,$p'
+}
+
 # Runs both flashers, each against a fresh simulated device started with
 # the given options, and compares what they did.
 # usage: compare NAME "SIM OPTIONS" EXPECTED_STATUS FLASHER OPTIONS...
@@ -96,7 +100,13 @@ compare() {
 
   check "$name: exit status $expected on Linux" "$expected" "$linux_status"
   check "$name: the same exit status on Windows" "$linux_status" "$win_status"
-  check "$name: the same log lines" "$(cat "$work/$name-linux.out")" "$(tr -d '\r' <"$work/$name-win.out")"
+  # How often the search is logged before the device first answers depends
+  # on timing (wine's start, the paced probe answer); from then on the logs
+  # must agree line for line.
+  check "$name: the same log lines from the connection on" "$(from_connection <"$work/$name-linux.out")" \
+    "$(tr -d '\r' <"$work/$name-win.out" | from_connection)"
+  check "$name: the same first line" "$(head -n 1 "$work/$name-linux.out")" \
+    "$(tr -d '\r' <"$work/$name-win.out" | head -n 1)"
   check "$name: the same frames taken by the device" \
     "$(tail -n 1 "$work/$name-sim-linux.txt")" "$(tail -n 1 "$work/$name-sim-win.txt")"
 }
