@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 BUILD := build/default
 
-.PHONY: all deps configure build test demo run bench check-tsan check-asan fuzz install clean
+.PHONY: all deps configure build test demo run bench check-tsan check-asan fuzz install clean \
+        build-windows test-windows windows
 
 all: build
 
@@ -43,6 +44,18 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/fuzz.sh build/fuzz
+
+# The Windows edition, cross-built with mingw-w64; its tests run under wine.
+build-windows: deps
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+
+# The flasher's test runs against the Linux simulated device: both trees.
+test-windows: build build-windows
+	@scripts/test-windows.sh build/windows
+
+windows: build-windows
+	@scripts/dist-windows.sh build/windows
 
 install: build
 	cmake --install $(BUILD)

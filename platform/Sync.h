@@ -1,12 +1,23 @@
 #pragma once
 // Events, the wait for the first of several handles, a lock and sleeps.
-// An event is an eventfd, so that it can be waited on together with a
-// device's file descriptor in one poll.
+// On Linux an event is an eventfd, so that it can be waited on together
+// with a device's file descriptor in one poll; on Windows it is a Win32
+// event, waited on with a device's overlapped-I/O event.
 //
 // Threads: every call may come from any thread.
 #include "platform/Types.h"
 
 #include <mutex>
+
+// What the system waits on: a file descriptor on Linux, a HANDLE on Windows
+// (an opaque pointer here, so that <windows.h> stays out of this header).
+#ifdef _WIN32
+using OS_HANDLE = void*;
+inline constexpr OS_HANDLE NO_OS_HANDLE = nullptr;
+#else
+using OS_HANDLE = int;
+inline constexpr OS_HANDLE NO_OS_HANDLE = -1;
+#endif
 
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
@@ -21,26 +32,27 @@ public:
     CEvent(const CEvent&) = delete;
     CEvent& operator=(const CEvent&) = delete;
 
-    bool IsValid() const { return m_fd >= 0; }
+    bool IsValid() const { return m_handle != NO_OS_HANDLE; }
     void SetEvent();
     void ResetEvent();
     bool IsSet() const;
     // WAIT_OBJECT_0 when set, WAIT_TIMEOUT after timeoutMs (INFINITE_WAIT: none).
     DWORD Wait(int timeoutMs) const;
-    // Readable while the event is set.
-    int Fd() const { return m_fd; }
+    // What WaitForFirst takes; on Linux readable while the event is set.
+    OS_HANDLE Handle() const { return m_handle; }
+    OS_HANDLE Fd() const { return m_handle; }
 
 private:
-    int m_fd = -1;
+    OS_HANDLE m_handle = NO_OS_HANDLE;
 };
 
-// Waits until one of the descriptors is readable or reports an error or a
-// hang-up; returns WAIT_OBJECT_0 + the lowest such slot, WAIT_TIMEOUT or
-// WAIT_FAILED. Interrupted waits resume with the time that is left. A
-// negative descriptor is skipped. pRevents, when given, receives the poll
-// events of the reported slot, so a device's hang-up can be told from its
-// input.
-DWORD WaitForFirst(const int* fds, int count, int timeoutMs, short* pRevents = nullptr);
+// Waits until one of the handles is signalled (on Linux: a descriptor is
+// readable or reports an error or a hang-up); returns WAIT_OBJECT_0 + the
+// lowest such slot, WAIT_TIMEOUT or WAIT_FAILED. Interrupted waits resume
+// with the time that is left. On Linux a negative descriptor is skipped,
+// and pRevents, when given, receives the poll events of the reported slot,
+// so a device's hang-up can be told from its input; on Windows it is 0.
+DWORD WaitForFirst(const OS_HANDLE* handles, int count, int timeoutMs, short* pRevents = nullptr);
 
 // The port lock. Never taken twice by one thread.
 class CCriticalSection {

@@ -13,6 +13,9 @@ packages=(
   binutils                       # objcopy, the reference in the load benchmark
   time                           # /usr/bin/time: the flasher's own peak memory in the benchmarks
   clang libclang-rt-14-dev       # the fuzz targets (libFuzzer)
+  g++-mingw-w64-x86-64-posix     # the Windows edition (std::thread needs the posix variant)
+  googletest                     # GoogleTest sources, built for Windows
+  wine wine64                    # runs the Windows tests
 )
 
 missing=()

@@ -108,10 +108,10 @@ public:
     std::unique_ptr<CWinThread> m_pReaderThread;
     CCriticalSection m_csPort;
     CEvent m_hQuitEvent;
-    std::atomic<int> m_hPort{-1};
+    std::atomic<OS_HANDLE> m_hPort{NO_OS_HANDLE};
     CEvent m_hSendEvent;
     // Quit before port input before a waiting request: the lowest slot wins.
-    int m_ahWait[3] = {-1, -1, -1};
+    OS_HANDLE m_ahWait[3] = {NO_OS_HANDLE, NO_OS_HANDLE, NO_OS_HANDLE};
     COMMTIMEOUTS m_timeouts;
     CMessageTarget* m_hOwner = nullptr;
     BYTE m_txBuf[SERIAL_BUFFER_SIZE] = {};
@@ -159,4 +159,8 @@ private:
     unsigned m_nRepliesPosted = 0;
     std::atomic<bool> m_bOwnerHandsBack{false};
     CEvent m_hTakenEvent;
+    // What only one platform's port keeps (Windows: the device and its
+    // overlapped-I/O record); defined and made by that platform's source.
+    struct PLATFORM_PORT;
+    std::shared_ptr<PLATFORM_PORT> m_pPlatform;
 };

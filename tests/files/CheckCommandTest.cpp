@@ -127,6 +127,9 @@ TEST_F(CheckCommand, PutsTheMessageSinkBack)
 // A name that is not UTF-8 still names its file: it is opened by its bytes.
 TEST_F(CheckCommand, OpensAFileWhoseNameIsNotUtf8)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names files in UTF-16: a name of arbitrary bytes exists only on Linux";
+#endif
     const std::string host = m_folder.Path("\xFF.JV");
     const std::string remote = m_folder.Path("\xE4\xB8\x80\xC0.dat");
     ASSERT_TRUE(WriteSampleHostFile(host));

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,14 @@ class CFixtureFolder {
 public:
     CFixtureFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelorun_files_XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        if (made != nullptr) m_dir = made;
+        // create_directory refuses a folder that exists, so a name it
+        // accepts is this test's alone (mkdtemp is not in every C library).
+        std::random_device random;
+        std::error_code ec;
+        for (int attempt = 0; attempt < 100 && m_dir.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path(ec) / ("pelorun_files_" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate, ec)) m_dir = candidate;
+        }
     }
     ~CFixtureFolder()
     {

@@ -64,30 +64,38 @@ TEST(CFile, LargeReadsMixWithSmallOnes)
     }
     CFile file;
     ASSERT_TRUE(file.Open(CString(path.string()), CFile::modeRead));
-    std::vector<BYTE> back(data.size());
+    // Room for every byte asked for, past the end of the file too: Windows
+    // refuses a read into a buffer smaller than the count.
+    std::vector<BYTE> back(100005 + 300000);
     ASSERT_EQ(file.Read(back.data(), 5), 5u);
     ASSERT_EQ(file.Read(back.data() + 5, 100000), 100000u);
     ASSERT_EQ(file.Read(back.data() + 100005, 300000), data.size() - 100005);
+    back.resize(data.size());
     EXPECT_EQ(back, data);
+    file.Close();  // Windows removes no file that is open
     std::filesystem::remove(path);
 }
 
 TEST(CFile, OnlyARegularFileOpens)
 {
     // A pipe would block the open until a writer came; a folder is no file.
+    // Windows has no named pipes in its file system: there only the folder.
     const auto dir = TempPath("folder.dat");
-    const auto pipe = TempPath("pipe.dat");
     std::filesystem::remove_all(dir);
-    std::filesystem::remove(pipe);
     std::filesystem::create_directory(dir);
+    std::vector<std::filesystem::path> notFiles{dir};
+#ifndef _WIN32
+    const auto pipe = TempPath("pipe.dat");
+    std::filesystem::remove(pipe);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    for (const auto& path : {dir, pipe}) {
+    notFiles.push_back(pipe);
+#endif
+    for (const auto& path : notFiles) {
         CFile file;
         EXPECT_FALSE(file.Open(CString(path.string()), CFile::modeRead)) << path;
         EXPECT_FALSE(file.IsOpen());
     }
     CFile file;
     EXPECT_FALSE(file.Open(CString(dir.string()), CFile::modeCreate | CFile::modeReadWrite));
-    std::filesystem::remove_all(dir);
-    std::filesystem::remove(pipe);
+    for (const auto& path : notFiles) std::filesystem::remove_all(path);
 }

@@ -19,7 +19,7 @@ TEST(Sync, ManualResetEventStaysSetUntilReset)
 TEST(Sync, LowestSignalledSlotWins)
 {
     CEvent quit, io, send;
-    const int fds[3] = {quit.Fd(), io.Fd(), send.Fd()};
+    const OS_HANDLE fds[3] = {quit.Handle(), io.Handle(), send.Handle()};
     EXPECT_EQ(WaitForFirst(fds, 3, 10), WAIT_TIMEOUT);
     send.SetEvent();
     EXPECT_EQ(WaitForFirst(fds, 3, 0), WAIT_OBJECT_0 + 2);

@@ -5,34 +5,12 @@
 #include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
 #include "tools/flash/FlashSession.h"
+#include "tools/flash/FlashSim.h"
 #include "tools/flash/JsonReport.h"
-#include "tools/sim/DeviceSim.h"
 
 #include <ostream>
 
 namespace {
-
-SIM_OPTIONS SimOptions(const FLASH_SIM_OPTIONS& knobs)
-{
-    SIM_OPTIONS sim;
-    if (knobs.bShortFrames) {
-        sim.readHead[0] = 0x04;
-        sim.readHead[1] = 0x04;
-        sim.readHead[2] = 0x00;
-    }
-    sim.refuseFrames = knobs.refuseFrames;
-    sim.bThrottle = knobs.bLineRate;
-    if (knobs.nHangUpAfter >= 0) sim.nHangUpAtFrame = knobs.nHangUpAfter + 1;
-    if (knobs.nSilentAfter >= 0) sim.nSilentFromFrame = knobs.nSilentAfter + 1;
-    sim.nReplyDelayMs = knobs.nDelayMs;
-    sim.nReadReplyLen = knobs.nReadReplyLen;
-    sim.bHangUpAtFinish = knobs.bHangUpAtFinish;
-    if (knobs.nStrayFrom > 0) {
-        sim.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
-        sim.nGarbageFromFrame = knobs.nStrayFrom;
-    }
-    return sim;
-}
 
 // Loads one file; on failure says which line of which file and which check.
 bool LoadFile(CFileManage& loader, const std::string& path, bool bHost, std::string& advice)
@@ -65,16 +43,14 @@ int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostrea
 
     // Declared first, so that it outlives the session that talks to it; made
     // only when asked for, since its memory is as large as the images.
-    std::unique_ptr<CDeviceSim> sim;
+    std::shared_ptr<void> sim;
     std::string fixedPort = options.strPort;
     if (options.bSimulate) {
-        sim = std::make_unique<CDeviceSim>(SimOptions(options.sim));
-        if (!sim->Start()) {
-            report.strError = "the simulated device could not make a pseudo-terminal; check /dev/ptmx";
+        sim = StartFlashSimulator(options.sim, fixedPort, report.strError);
+        if (!sim) {
             output.Failure("", report.strError);
             return Finish(options, report, out);
         }
-        fixedPort = sim->PortPath();
     }
     // Asked every cycle by the supervisor: reads the ports only when a device came or went.
     auto watch = std::make_shared<CAdapterPortWatch>();

@@ -1,12 +1,12 @@
 // pelorun-flash: the command-line flasher.
 #include "tools/flash/CheckCommand.h"
+#include "tools/flash/Console.h"
 #include "tools/flash/FlashCommand.h"
 #include "tools/flash/ListPorts.h"
 #include "serial/PortPath.h"
 
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -59,7 +59,7 @@ int RunAndReportLostOutput(const FLASH_OPTIONS& options)
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareStandardStreams();
     CLI::App app{"pelorun-flash: check upgrade files and write them into the device over a USB-to-serial line"};
     app.set_version_flag("--version", std::string(PELORUN_VERSION));
 

@@ -20,24 +20,24 @@ int RemainingMs(Clock::time_point deadline)
 
 } // namespace
 
-CEvent::CEvent() : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+CEvent::CEvent() : m_handle(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 CEvent::~CEvent()
 {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_handle >= 0) ::close(m_handle);
 }
 
 void CEvent::SetEvent()
 {
     const std::uint64_t one = 1;
     // A full counter (EAGAIN) still reads as set, which is all that matters.
-    while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {}
+    while (::write(m_handle, &one, sizeof one) < 0 && errno == EINTR) {}
 }
 
 void CEvent::ResetEvent()
 {
     std::uint64_t value = 0;
-    while (::read(m_fd, &value, sizeof value) < 0 && errno == EINTR) {}
+    while (::read(m_handle, &value, sizeof value) < 0 && errno == EINTR) {}
 }
 
 bool CEvent::IsSet() const
@@ -47,7 +47,7 @@ bool CEvent::IsSet() const
 
 DWORD CEvent::Wait(int timeoutMs) const
 {
-    return WaitForFirst(&m_fd, 1, timeoutMs);
+    return WaitForFirst(&m_handle, 1, timeoutMs);
 }
 
 DWORD WaitForFirst(const int* fds, int count, int timeoutMs, short* pRevents)

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The Windows flasher against the Linux simulated device: pelorun-sim plays
+# the device on a pseudo-terminal, a wine COM port is mapped onto it
+# (dosdevices/comN -> /dev/pts/K), and `wine pelorun-flash.exe --port COMN`
+# must upgrade it with the same log lines, frames and exit status as the
+# Linux flasher on the same kind of line. Run by ctest in the Windows build
+# (WINEPREFIX set, a persistent wineserver up: scripts/test-windows.sh).
+#
+# usage: test-windows-flasher.sh WINDOWS_FLASHER.exe LINUX_BUILD_DIR
+set -euo pipefail
+win_flash=$1
+linux=$2
+sim=$linux/tools/sim/pelorun-sim
+linux_flash=$linux/tools/flash/pelorun-flash
+make_samples=$linux/tools/samples/pelorun-make-samples
+for prog in "$sim" "$linux_flash" "$make_samples"; do
+  [[ -x $prog ]] || { echo "missing $prog: build the Linux tree first (make build)" >&2; exit 1; }
+done
+: "${WINEPREFIX:?WINEPREFIX must name the wine prefix the tests run in}"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelorun-winflash.XXXXXX")
+sim_pid=
+cleanup() {
+  [[ -n $sim_pid ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -f "$WINEPREFIX"/dosdevices/com5 "$WINEPREFIX"/dosdevices/com12
+  rm -rf "$work"
+}
+trap cleanup EXIT
+"$make_samples" "$work" >/dev/null
+
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+  if [[ "$2" == "$3" ]]; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1"; echo "  expected: $2"; echo "  actual:   $3"
+    failures=$((failures + 1))
+  fi
+}
+
+# Starts a fresh simulated device; sets sim_pty. Once stopped, its summary
+# (the frames it took) is the last line of $1.
+start_sim() {
+  local out=$1
+  shift
+  # Paced at the line rate, as a real line is: the Windows port keeps line
+  # time on every COM port and drops an answer that comes too early.
+  "$sim" --throttle "$@" >"$out" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    sim_pty=$(head -n 1 "$out")
+    [[ $sim_pty == /dev/* ]] && return 0
+    sleep 0.1
+  done
+  echo "pelorun-sim did not start" >&2
+  exit 1
+}
+
+# Ended after the flasher, which keeps the line through its finish pause.
+stop_sim() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  sim_pid=
+}
+
+from_connection() {
+  sed -n '/^主机已连接成功\.$/,$p'
+}
+
+# Runs both flashers, each against a fresh simulated device started with
+# the given options, and compares what they did.
+# usage: compare NAME "SIM OPTIONS" EXPECTED_STATUS FLASHER OPTIONS...
+compare() {
+  local name=$1 sim_options=$2 expected=$3
+  shift 3
+  local linux_args=() win_args=()
+  for arg in "$@"; do
+    linux_args+=("$arg")
+    [[ -f $arg ]] && arg=$(winepath -w "$arg")
+    win_args+=("$arg")
+  done
+
+  # shellcheck disable=SC2086
+  start_sim "$work/$name-sim-linux.txt" $sim_options
+  set +e
+  "$linux_flash" --port "$sim_pty" "${linux_args[@]}" >"$work/$name-linux.out" 2>"$work/$name-linux.err"
+  local linux_status=$?
+  set -e
+  stop_sim
+
+  # shellcheck disable=SC2086
+  start_sim "$work/$name-sim-win.txt" $sim_options
+  mkdir -p "$WINEPREFIX/dosdevices"
+  ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com5"
+  set +e
+  wine "$win_flash" --port COM5 "${win_args[@]}" >"$work/$name-win.out" 2>"$work/$name-win.err"
+  local win_status=$?
+  set -e
+  stop_sim
+
+  check "$name: exit status $expected on Linux" "$expected" "$linux_status"
+  check "$name: the same exit status on Windows" "$linux_status" "$win_status"
+  # How often the search is logged before the device first answers depends
+  # on timing (wine's start, the paced probe answer); from then on the logs
+  # must agree line for line.
+  check "$name: the same log lines from the connection on" "$(from_connection <"$work/$name-linux.out")" \
+    "$(tr -d '\r' <"$work/$name-win.out" | from_connection)"
+  check "$name: the same first line" "$(head -n 1 "$work/$name-linux.out")" \
+    "$(tr -d '\r' <"$work/$name-win.out" | head -n 1)"
+  check "$name: the same frames taken by the device" \
+    "$(tail -n 1 "$work/$name-sim-linux.txt")" "$(tail -n 1 "$work/$name-sim-win.txt")"
+}
+
+compare both-jobs "" 0 --host "$work/sample.JV" --remote "$work/sample.dat"
+compare hang-up "--hang-up-at 3" 1 --host "$work/sample.JV"
+compare refused-remote-block "--refuse 2" 1 --remote "$work/sample.dat"  # ends the remote job
+compare missing-file "" 2 --host "$work/missing.JV"
+
+# A device path in full, as ports above COM9 are written.
+start_sim "$work/sim-com12.txt"
+ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com12"
+set +e
+wine "$win_flash" --port '\\.\COM12' --remote "$(winepath -w "$work/sample.dat")" >"$work/com12.out" 2>"$work/com12.err"
+com12_status=$?
+set -e
+stop_sim
+check "--port \\\\.\\COM12 upgrades the remote data" 0 "$com12_status"
+check "  and logs the remote job's success" "遥控器升级成功." "$(tr -d '\r' <"$work/com12.out" | grep -x '遥控器升级成功.' || true)"
+
+# --simulate needs a pseudo-terminal: refused on Windows, in words.
+set +e
+wine "$win_flash" --simulate --host "$(winepath -w "$work/sample.JV")" >"$work/sim.out" 2>"$work/sim.err"
+simulate_status=$?
+set -e
+check "--simulate fails on Windows" 1 "$simulate_status"
+check "  and says it is for Linux" 1 "$(grep -c 'runs on Linux only' "$work/sim.err" || true)"
+
+if ((failures > 0)); then
+  for f in "$work"/*.out "$work"/*.err "$work"/*.txt; do
+    echo "--- $(basename "$f")"; tr -d '\r' <"$f" | tail -n 30
+  done
+  exit 1
+fi

@@ -1,0 +1,34 @@
+# Sourced by the Windows test scripts: a wine prefix of the build's own and
+# one persistent wineserver for it, so that each test process starts in a
+# fraction of a second instead of seconds. Call wine_start first; the
+# server is ended when the sourcing script exits.
+# shellcheck shell=bash
+
+wine_start() {
+  local build=$1
+  export WINEPREFIX=${WINEPREFIX:-$(cd "$build" && pwd)/wineprefix}
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+  # wineserver writes to its controlling terminal's stderr when a
+  # pseudo-terminal it holds closes (the simulator's): keep that in a file.
+  WINE_LOG=$(cd "$build" && pwd)/wine.log
+  : >"$WINE_LOG"
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    echo "== making the wine prefix $WINEPREFIX (once)"
+    mkdir -p "$WINEPREFIX"  # the server starts only in a folder that exists
+  fi
+  # A server left from an earlier run of this prefix is ended first: one
+  # still shutting down would refuse the new one.
+  wineserver -k >>"$WINE_LOG" 2>&1 || true
+  wineserver -w >>"$WINE_LOG" 2>&1 || true
+  wineserver -p >>"$WINE_LOG" 2>&1
+  trap wine_stop EXIT
+  # Starts wine's own services now, with the log as their output: started
+  # by the first test instead, they would keep its output pipe open and
+  # ctest would wait for them.
+  wineboot -i >>"$WINE_LOG" 2>&1
+}
+
+wine_stop() {
+  wineserver -k >>"$WINE_LOG" 2>&1 || true
+}

@@ -1,0 +1,25 @@
+// The port list on Windows: the present devices of the serial-port device
+// interface class, as SetupAPI lists them. The fixed list of sixteen names
+// and the old registry tree served systems before Windows 2000 and are left
+// out. sysfsRoot has no meaning here.
+#include "serial/PortList.h"
+
+#include "serial/ComPortRows.h"
+
+void ListSerialPorts(SSerInfoList& list, const std::string&)
+{
+    list.RemoveAll();
+    AddComPortRows(list, QueryComPortInterfaces());
+}
+
+CString FindAdapterPort(const std::string& sysfsRoot)
+{
+    try {
+        SSerInfoList list;
+        ListSerialPorts(list, sysfsRoot);
+        return AdapterComName(list);
+    } catch (...) {
+        // The device set could not be read: no adapter this cycle.
+    }
+    return CString();
+}

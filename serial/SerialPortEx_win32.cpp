@@ -1,0 +1,416 @@
+// The serial line on Windows: the same port as on Linux (SerialPortEx.h),
+// on a COM device opened for overlapped I/O. The reader waits for its quit
+// event, its overlapped I/O and the send event in that order of precedence.
+//
+// Bytes are awaited with an overlapped read of one byte rather than with
+// WaitCommEvent: the read ends on the same time-outs, and it is what works
+// on every driver, wine's included (its comm events miss characters on a
+// pseudo-terminal and refuse EV_CTS there).
+#include "serial/SerialPortEx.h"
+
+#include "serial/WinComm.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+struct CSerialPortEx::PLATFORM_PORT {
+    CWinComm comm;
+};
+
+namespace {
+
+constexpr int SERIAL_READ_STOPPED = -1;     // a read cut short by the quit event
+constexpr int SERIAL_READ_SUPERSEDED = -2;  // a read cut short by a new request
+constexpr int SERIAL_PURGE_INPUT = 1;
+constexpr int SERIAL_PURGE_ALL = 3;
+constexpr unsigned long SERIAL_QUEUE_BYTES = 5000;
+
+// A UART's clock may run a little fast, and the time taken before the write
+// only makes the wait shorter; the 2 % and the fixed millisecond put the
+// earliest answer safely before the real one.
+constexpr double LINE_TIME_SHARE = 0.98;
+constexpr long long LINE_TIME_SLACK_US = 1000;
+
+long long NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// "COM5" opens as "\\.\COM5", which also reaches ports above COM9; a path
+// that already names a device ("\\.\COM12") is taken as it is.
+CString DevicePath(const CString& portName)
+{
+    if (portName.Left(2) == CString("\\\\")) return portName;
+    return CString("\\\\.\\") + portName;
+}
+
+} // namespace
+
+CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts, DWORD dwHandBackMs)
+    : m_timeouts(timeouts), m_dwHandBackMs(dwHandBackMs), m_pPlatform(std::make_shared<PLATFORM_PORT>())
+{
+}
+
+CSerialPortEx::~CSerialPortEx()
+{
+    StopReader();
+    std::lock_guard lock(m_csPort);
+    CloseDeviceLocked();
+}
+
+BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, int nBaud, char cParity,
+                             int nDataBits, int nStopBits, DWORD dwEventMask)
+{
+    StopReader();
+    {
+        // The reader has ended: nothing waits on these now, so fresh means reset.
+        std::lock_guard lock(m_csThread);
+        m_hSendEvent.ResetEvent();
+        m_hQuitEvent.ResetEvent();
+    }
+    {
+        std::lock_guard lock(m_csSend);
+        m_bRequestPending = false;
+    }
+    m_hOwner = pOwner;
+    m_dwEventMask = dwEventMask;
+
+    std::lock_guard lock(m_csPort);
+    CloseDeviceLocked();
+    m_dcbLine = DCB{};
+    CWinComm& comm = m_pPlatform->comm;
+    if (!comm.Open(DevicePath(portName).Units())) {
+        NoteOpenFailure(CString(CWinComm::ErrorText(comm.LastError())).ToUtf8());
+        return FALSE;
+    }
+    NoteOpenFailure("");
+    m_hPort = comm.Handle();
+    m_ahWait[0] = m_hQuitEvent.Handle();
+    m_ahWait[1] = comm.IoEvent();
+    m_ahWait[2] = m_hSendEvent.Handle();
+
+    ConfigureLine(nBaud, cParity, nDataBits, nStopBits);
+    comm.SetQueues(SERIAL_QUEUE_BYTES, SERIAL_QUEUE_BYTES);
+    Purge(SERIAL_PURGE_ALL);
+    // Windows has no pseudo-terminals: every COM port keeps the line's time.
+    // The faster of the asked and the reported rate gives the shorter time.
+    const double baud = std::max<double>(nBaud, m_dcbLine.BaudRate);
+    const int bitsPerByte = 1 + nDataBits + (cParity == 'N' || cParity == 'n' ? 0 : 1) + (nStopBits == 2 ? 2 : 1);
+    m_dLineUsPerByte = baud > 0 ? bitsPerByte * 1e6 / baud : 0;
+    return TRUE;
+}
+
+void CSerialPortEx::NoteOpenFailure(const std::string& reason)
+{
+    std::lock_guard lock(m_csOpenFailure);
+    m_strOpenFailure = reason;
+}
+
+std::string CSerialPortEx::LastOpenFailure() const
+{
+    std::lock_guard lock(m_csOpenFailure);
+    return m_strOpenFailure;
+}
+
+// The time-outs, then the line from its definition string; a failed step
+// ends the chain and leaves the device as it was. The settings are read
+// back either way.
+BOOL CSerialPortEx::ConfigureLine(int nBaud, char cParity, int nDataBits, int nStopBits)
+{
+    CWinComm& comm = m_pPlatform->comm;
+    const unsigned long timeouts[5] = {m_timeouts.ReadIntervalTimeout, m_timeouts.ReadTotalTimeoutMultiplier,
+                                       m_timeouts.ReadTotalTimeoutConstant, m_timeouts.WriteTotalTimeoutMultiplier,
+                                       m_timeouts.WriteTotalTimeoutConstant};
+    const CString definition =
+        CString::Format("baud=%d parity=%c data=%d stop=%d", nBaud, cParity, nDataBits, nStopBits);
+    const bool bSet = comm.SetTimeouts(timeouts) && comm.SetLine(definition.Units());
+
+    COMM_LINE_STATE state;
+    if (comm.ReadLine(state)) {
+        m_dcbLine.BaudRate = static_cast<DWORD>(state.ulBaudRate);
+        m_dcbLine.Parity = state.cParity;
+        m_dcbLine.ByteSize = state.nByteSize;
+        m_dcbLine.StopBits = state.nStopBits;
+        m_dcbLine.fRtsCts = state.bRtsCts ? TRUE : FALSE;
+        m_dcbLine.fXonXoff = state.bXonXoff ? TRUE : FALSE;
+    }
+    return bSet ? TRUE : FALSE;
+}
+
+BOOL CSerialPortEx::StartReader()
+{
+    if (m_hPort == NO_OS_HANDLE) return FALSE;
+    std::lock_guard lock(m_csThread);
+    if (m_pReaderThread && !m_pReaderThread->IsFinished()) return TRUE;  // one reader at a time
+    m_pReaderThread.reset();  // an ended reader: joins at once
+    m_pReaderThread = AfxBeginThread(ReaderThreadProc, this);
+    return m_pReaderThread ? TRUE : FALSE;
+}
+
+void CSerialPortEx::ClosePort()
+{
+    StopReader();
+    std::lock_guard lock(m_csPort);
+    CloseDeviceLocked();
+}
+
+void CSerialPortEx::CloseDeviceLocked()
+{
+    m_pPlatform->comm.Close();
+    m_hPort = NO_OS_HANDLE;
+    m_ahWait[1] = NO_OS_HANDLE;
+}
+
+void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
+{
+    if (m_hPort == NO_OS_HANDLE) return;
+    const int len = std::clamp(nLen, 0, SERIAL_BUFFER_SIZE);
+    {
+        std::unique_lock lock(m_csSend);
+        // A request the reader has not taken yet is never replaced: it would
+        // be lost without a trace, and its sender would wait for a reply
+        // that cannot come. A stalled reader costs one bounded wait.
+        m_cvRequestTaken.wait_for(lock, std::chrono::milliseconds(m_dwHandBackMs),
+                                  [this] { return !m_bRequestPending || !m_bReaderRunning; });
+        std::memset(m_txBuf, 0, sizeof m_txBuf);
+        if (len > 0) std::memcpy(m_txBuf, pData, static_cast<size_t>(len));
+        m_nSendLen = len;
+        m_bRequestPending = true;
+    }
+    m_hSendEvent.SetEvent();
+}
+
+void CSerialPortEx::StopReader()
+{
+    {
+        // Signal and join under one hold of the lock that OpenPort resets the
+        // quit event under: a stopper can then never join a new reader that
+        // missed its signal.
+        std::lock_guard lock(m_csThread);
+        if (m_pReaderThread && m_pReaderThread->IsCurrentThread()) return;  // cannot wait for itself
+        m_hQuitEvent.SetEvent();
+        if (m_pReaderThread) m_pReaderThread->Join();
+    }
+    // A reader started without StartReader has no thread object to join.
+    while (m_bReaderRunning) {
+        m_hQuitEvent.SetEvent();
+        std::this_thread::yield();
+    }
+}
+
+UINT CSerialPortEx::ReaderThreadProc(void* pParam)
+{
+    return static_cast<CSerialPortEx*>(pParam)->RunReader();
+}
+
+UINT CSerialPortEx::RunReader()
+{
+    m_bReaderRunning = TRUE;
+    CWinComm& comm = m_pPlatform->comm;
+    if (m_hPort != NO_OS_HANDLE) {
+        std::lock_guard lock(m_csPort);
+        Purge(SERIAL_PURGE_ALL);
+    }
+    for (;;) {
+        unsigned long got = 0;
+        COMM_IO_RESULT result = COMM_IO_FAILED;
+        {
+            std::lock_guard lock(m_csPort);
+            result = comm.StartRead(m_abReadBuf, 1, got);
+        }
+        if (result == COMM_IO_PENDING) {
+            const DWORD slot = WaitForFirst(m_ahWait, 3, INFINITE_WAIT);
+            std::unique_lock lock(m_csPort);
+            if (slot == WAIT_OBJECT_0 + 1) {
+                result = comm.Finish(got);
+            } else {
+                // A byte the cancelled read may have taken came before the
+                // request: a late reply, which the request's purge drops too.
+                comm.Cancel();
+                if (slot == WAIT_OBJECT_0) break;
+                if (slot != WAIT_OBJECT_0 + 2) {
+                    PostToOwner(WM_SERIAL_CLOSED, 0, SERIAL_CLOSED_LPARAM);  // the wait itself failed
+                    break;
+                }
+                lock.unlock();
+                if (!WriteRequest()) {
+                    PostToOwner(WM_SERIAL_CLOSED, 0, SERIAL_CLOSED_LPARAM);
+                    break;
+                }
+                continue;
+            }
+        }
+        // A failed read is the device gone (unplugged, or hung up: error 109).
+        if (result == COMM_IO_FAILED) {
+            PostToOwner(WM_SERIAL_CLOSED, 0, SERIAL_CLOSED_LPARAM);
+            break;
+        }
+        if (got == 0) continue;  // the read's time-out: nothing came
+        if (DropStaleBytes(static_cast<int>(got))) continue;
+        if (m_dwEventMask & EV_RXCHAR) {
+            ReadReply();
+        } else {
+            std::lock_guard lock(m_csPort);
+            Purge(SERIAL_PURGE_INPUT);  // input nobody asked for
+        }
+    }
+    {
+        // A request nobody will write is dropped; its sender must not wait for it.
+        std::lock_guard lock(m_csSend);
+        m_bReaderRunning = FALSE;
+        m_bRequestPending = false;
+    }
+    m_cvRequestTaken.notify_all();
+    return SERIAL_READER_EXIT_CODE;
+}
+
+// The first byte of the reply is in m_abReadBuf already.
+void CSerialPortEx::ReadReply()
+{
+    const int count = ReadExpected();
+    if (count == SERIAL_READ_SUPERSEDED) {
+        // The owner has moved on: what came was a late reply, which the
+        // new request's purge would have dropped had it come a moment later.
+        std::lock_guard lock(m_csPort);
+        Purge(SERIAL_PURGE_INPUT);
+        return;
+    }
+    if (count == SERIAL_READ_STOPPED || !WaitForHandBack()) return;  // StopReader posts nothing
+    if (IsRequestWaiting()) {
+        // The owner answered the last reply with a new request while these
+        // bytes waited: they came before it was written, so they cannot
+        // answer it (surplus after the last reply, stray bytes).
+        m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(count));
+        return;
+    }
+    std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(count));
+    ++m_nRepliesPosted;
+    PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(count), SERIAL_RECEIVED_LPARAM);
+    // Whatever came beyond the announced length is not a reply.
+    std::lock_guard lock(m_csPort);
+    Purge(SERIAL_PURGE_INPUT);
+}
+
+// A byte that came while it was still too early for the last request's
+// answer is stale: the request's last bit cannot have reached the device.
+BOOL CSerialPortEx::DropStaleBytes(int nWaiting)
+{
+    if (NowUs() >= m_llEarliestAnswerUs) return FALSE;
+    m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(nWaiting));
+    return TRUE;
+}
+
+BOOL CSerialPortEx::IsRequestWaiting()
+{
+    std::lock_guard lock(m_csSend);
+    return m_bRequestPending ? TRUE : FALSE;
+}
+
+void CSerialPortEx::ReplyTaken()
+{
+    CSerialLink::ReplyTaken();
+    m_bOwnerHandsBack = true;
+    m_hTakenEvent.SetEvent();
+}
+
+// Before m_rxBuf is filled again: an owner that hands replies back may still
+// be reading the last one. FALSE when the reader is told to quit meanwhile.
+// An owner that misses a hand-back costs one wait, then is forgiven.
+BOOL CSerialPortEx::WaitForHandBack()
+{
+    if (!m_bOwnerHandsBack) return TRUE;
+    for (;;) {
+        const unsigned taken = m_nRepliesTaken.load(std::memory_order_acquire);
+        if (static_cast<int>(taken - m_nRepliesPosted) >= 0) return TRUE;
+        const OS_HANDLE handles[2] = {m_hQuitEvent.Handle(), m_hTakenEvent.Handle()};
+        const DWORD slot = WaitForFirst(handles, 2, static_cast<int>(m_dwHandBackMs));
+        if (slot == WAIT_OBJECT_0) return FALSE;
+        if (slot != WAIT_OBJECT_0 + 1) {
+            m_nRepliesPosted = taken;
+            return TRUE;
+        }
+        m_hTakenEvent.ResetEvent();
+    }
+}
+
+// Reads the rest of the m_nExpectedLen bytes announced now (the first is
+// in) within the read time-outs, which the driver keeps, and gives the
+// count. The quit event ends the wait (SERIAL_READ_STOPPED), so that
+// StopReader never waits out a reply that will not come, and so does a new
+// request (SERIAL_READ_SUPERSEDED): the bytes were a late reply.
+int CSerialPortEx::ReadExpected()
+{
+    const int want = std::clamp(m_nExpectedLen.load(), 0, SERIAL_BUFFER_SIZE);
+    if (want <= 1) return want;  // nothing asked for: the byte is dropped
+    CWinComm& comm = m_pPlatform->comm;
+    std::lock_guard lock(m_csPort);
+    unsigned long got = 0;
+    COMM_IO_RESULT result = comm.StartRead(m_abReadBuf + 1, static_cast<unsigned long>(want - 1), got);
+    if (result == COMM_IO_PENDING) {
+        m_nPartialReplyLen = 1;  // a front end can tell a short answer from none
+        const DWORD slot = WaitForFirst(m_ahWait, 3, INFINITE_WAIT);
+        m_nPartialReplyLen = 0;
+        if (slot != WAIT_OBJECT_0 + 1) {
+            comm.Cancel();
+            if (slot == WAIT_OBJECT_0) return SERIAL_READ_STOPPED;
+            if (slot == WAIT_OBJECT_0 + 2) return SERIAL_READ_SUPERSEDED;
+            return 1;  // the wait failed: what came is all there is
+        }
+        comm.Finish(got);  // a failed read still reports what it got
+    }
+    return 1 + static_cast<int>(got);
+}
+
+BOOL CSerialPortEx::WriteRequest()
+{
+    m_hSendEvent.ResetEvent();
+    int len = 0;
+    {
+        std::lock_guard lock(m_csSend);
+        len = m_nSendLen;
+        std::memcpy(m_abWriteBuf, m_txBuf, static_cast<size_t>(len));
+        m_bRequestPending = false;
+    }
+    m_cvRequestTaken.notify_all();
+    CWinComm& comm = m_pPlatform->comm;
+    std::lock_guard lock(m_csPort);
+    // A late reply to an earlier request is stale now. Output is left alone,
+    // as on Linux: the last request may still be on its way out of the
+    // adapter (the last remote frame, when the host job follows at once).
+    Purge(SERIAL_PURGE_INPUT);
+    // Taken before the first byte goes out, so the earliest answer is never late.
+    const long long lineUs = static_cast<long long>(m_dLineUsPerByte * LINE_TIME_SHARE * len);
+    m_llEarliestAnswerUs = lineUs > LINE_TIME_SLACK_US ? NowUs() + lineUs - LINE_TIME_SLACK_US : 0;
+    unsigned long written = 0;
+    COMM_IO_RESULT result = comm.StartWrite(m_abWriteBuf, static_cast<unsigned long>(len), written);
+    if (result == COMM_IO_PENDING) {
+        const OS_HANDLE handles[2] = {m_hQuitEvent.Handle(), comm.IoEvent()};
+        const DWORD slot = WaitForFirst(handles, 2, INFINITE_WAIT);
+        if (slot != WAIT_OBJECT_0 + 1) {
+            comm.Cancel();
+            // Being stopped is no device failure: the reader's next wait sees
+            // the quit and ends without a notification.
+            return slot == WAIT_OBJECT_0 ? TRUE : FALSE;
+        }
+        result = comm.Finish(written);
+    }
+    return result == COMM_IO_DONE && written >= static_cast<unsigned long>(len) ? TRUE : FALSE;
+}
+
+void CSerialPortEx::Purge(int nQueues)
+{
+    if (m_hPort == NO_OS_HANDLE) return;
+    if (nQueues == SERIAL_PURGE_ALL) {
+        m_pPlatform->comm.PurgeAll();
+    } else {
+        m_pPlatform->comm.PurgeInput();
+    }
+}
+
+void CSerialPortEx::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_hOwner) m_hOwner->PostMessage(message, wParam, lParam);
+}

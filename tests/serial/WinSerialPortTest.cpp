@@ -1,0 +1,163 @@
+// The Windows port through wine against the Linux simulated device: a
+// ctest fixture maps the COM port named in PELORUN_TEST_COM onto the
+// simulator's pseudo-terminal.
+#include "serial/SerialPortEx.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int WAIT_MS = 10000;
+constexpr BYTE PROBE[] = {0x78};
+constexpr BYTE REPLY_READY = 0x61;
+constexpr BYTE IDENTIFY[] = {0x09};
+constexpr BYTE IDENTIFICATION[] = {0x07, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+CString TestPort()
+{
+    const char* name = std::getenv("PELORUN_TEST_COM");
+    return CString(name ? name : "COM7");
+}
+
+template <class PRED>
+bool WaitUntil(PRED pred, int timeoutMs = WAIT_MS)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class WinSerialPortTest : public ::testing::Test {
+protected:
+    void TearDown() override { m_port.StopReader(); }
+
+    void OpenAndStart()
+    {
+        ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS));
+        ASSERT_TRUE(m_port.StartReader());
+        ASSERT_TRUE(WaitUntil([&] { return m_port.m_bReaderRunning.load() == TRUE; }));
+    }
+    void Send(const BYTE* request, int len, int expected)
+    {
+        m_port.m_nExpectedLen = expected;
+        m_port.SendRequest(request, len);
+    }
+    MSG Next(int timeoutMs = WAIT_MS)
+    {
+        MSG msg;
+        if (!m_queue.GetMessage(msg, timeoutMs)) return MSG{};
+        return msg;
+    }
+
+    CMessageQueue m_queue;
+    CSerialPortEx m_port{COMMTIMEOUTS{}, 30000};
+};
+
+} // namespace
+
+TEST_F(WinSerialPortTest, LineIsSet8N1)
+{
+    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS));
+    EXPECT_EQ(m_port.m_dcbLine.ByteSize, 8);
+    EXPECT_EQ(m_port.m_dcbLine.Parity, 'N');
+    EXPECT_EQ(m_port.m_dcbLine.StopBits, 1);
+    EXPECT_FALSE(m_port.m_dcbLine.fXonXoff);
+    // A pseudo-terminal under wine takes 56000 but reads back 38400.
+    EXPECT_TRUE(m_port.GetLineBaudRate() == 56000u || m_port.GetLineBaudRate() == 38400u) << m_port.GetLineBaudRate();
+    EXPECT_NE(m_port.m_hPort.load(), NO_OS_HANDLE);
+}
+
+TEST_F(WinSerialPortTest, AMissingPortDoesNotOpen)
+{
+    EXPECT_FALSE(m_port.OpenPort(&m_queue, CString("COM31"), 56000, 'N', 8, 1, EV_RXCHAR));
+    EXPECT_EQ(m_port.m_hPort.load(), NO_OS_HANDLE);
+    EXPECT_FALSE(m_port.StartReader());
+}
+
+TEST_F(WinSerialPortTest, EachReplyOfTheAnnouncedLengthIsPosted)
+{
+    OpenAndStart();
+    Send(PROBE, 1, 1);
+    MSG msg = Next();
+    ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    EXPECT_EQ(msg.wParam, 1u);
+    EXPECT_EQ(msg.lParam, SERIAL_RECEIVED_LPARAM);
+    EXPECT_EQ(m_port.m_rxBuf[0], REPLY_READY);
+
+    Send(IDENTIFY, 1, 8);
+    msg = Next();
+    ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    ASSERT_EQ(msg.wParam, 8u);
+    EXPECT_EQ(0, std::memcmp(m_port.m_rxBuf, IDENTIFICATION, sizeof IDENTIFICATION));
+}
+
+TEST_F(WinSerialPortTest, BytesBeyondTheAnnouncedLengthAreDropped)
+{
+    OpenAndStart();
+    Send(IDENTIFY, 1, 1);  // eight bytes come, one is asked for
+    MSG msg = Next();
+    ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    ASSERT_EQ(msg.wParam, 1u);
+    EXPECT_EQ(m_port.m_rxBuf[0], IDENTIFICATION[0]);
+    // Had the other seven been kept, the next reply would start with them.
+    Send(PROBE, 1, 1);
+    msg = Next();
+    ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    EXPECT_EQ(m_port.m_rxBuf[0], REPLY_READY);
+}
+
+TEST_F(WinSerialPortTest, ANewRequestEndsTheWaitForAShortReply)
+{
+    OpenAndStart();
+    Send(PROBE, 1, 8);  // one byte comes; the read waits for seven more
+    ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));
+    Send(IDENTIFY, 1, 8);
+    // The answer to the new request, not the probe's byte after a time-out.
+    const MSG msg = Next();
+    ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
+    ASSERT_EQ(msg.wParam, 8u);
+    EXPECT_EQ(0, std::memcmp(m_port.m_rxBuf, IDENTIFICATION, sizeof IDENTIFICATION));
+}
+
+TEST_F(WinSerialPortTest, StopReaderEndsAReadWaitingForMissingBytesAndPostsNothing)
+{
+    OpenAndStart();
+    Send(PROBE, 1, 8);
+    ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));
+    const auto start = Clock::now();
+    m_port.StopReader();
+    // Well inside the 30 s read time-out that a read not cut short would wait.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(m_port.m_bReaderRunning.load());
+    MSG msg;
+    EXPECT_FALSE(m_queue.GetMessage(msg, 0));
+}
+
+TEST_F(WinSerialPortTest, OpeningAgainEndsTheReaderWithoutAClosedMessage)
+{
+    OpenAndStart();
+    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS));
+    EXPECT_FALSE(m_port.m_bReaderRunning.load());
+    ASSERT_TRUE(m_port.StartReader());
+    Send(PROBE, 1, 1);
+    const MSG msg = Next();
+    EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED) << "no WM_SERIAL_CLOSED from the reader that was ended";
+    EXPECT_EQ(m_port.m_rxBuf[0], REPLY_READY);
+}
+
+TEST_F(WinSerialPortTest, NothingIsSentBeforeAPortIsOpen)
+{
+    Send(PROBE, 1, 1);
+    EXPECT_FALSE(m_port.m_hSendEvent.IsSet());
+    EXPECT_EQ(m_port.m_nSendLen, 0);
+}

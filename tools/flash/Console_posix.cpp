@@ -1,0 +1,8 @@
+#include "tools/flash/Console.h"
+
+#include <csignal>
+
+void PrepareStandardStreams()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
