@@ -10,6 +10,7 @@
 //     50 ms cycle costs under 0.1% of a core).
 #include "bench/BenchTools.h"
 #include "serial/PortList.h"
+#include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
 #include "tools/sim/DeviceSim.h"
 
@@ -168,6 +169,27 @@ void MeasureFindAdapterPort(const std::string& root, const char* what)
                 bench::Median(wall));
 }
 
+// The supervisor's per-cycle call: the watch on the device folder, with
+// nothing changed between calls (the idle case), on the same tree.
+void MeasureWatchedCycle(const std::string& root, const char* what)
+{
+    CAdapterPortWatch watch(root, "/dev");
+    const CString found = watch.FindAdapterPort();
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    for (int r = 0; r < REPEATS; ++r) {
+        const double cpu0 = bench::ThreadCpuUs();
+        const auto wall0 = bench::Clock::now();
+        for (int i = 0; i < FIND_CALLS; ++i) (void)watch.FindAdapterPort();
+        cpu.push_back((bench::ThreadCpuUs() - cpu0) / FIND_CALLS);
+        wall.push_back(bench::Us(bench::Clock::now() - wall0) / FIND_CALLS);
+    }
+    std::printf("  %-58s adapter %-13s CPU %7.1f us, wall %7.1f us per cycle, %lu full reads "
+                "(goal < 50 us)\n",
+                what, found.IsEmpty() ? "none" : found.ToUtf8().c_str(), bench::Median(cpu), bench::Median(wall),
+                watch.ScanCount());
+}
+
 void MeasureDiscovery()
 {
     std::printf("one FindAdapterPort call, medians of %d batches of %d calls\n", REPEATS, FIND_CALLS);
@@ -181,6 +203,9 @@ void MeasureDiscovery()
     const CDesktopSysfs present(true);
     MeasureFindAdapterPort(present.Root(), ("desktop-like fake tree with the adapter (" +
                                             std::to_string(present.Entries()) + " ttys)").c_str());
+    std::printf("the supervisor's cycle through the watch on /dev (CAdapterPortWatch), nothing plugged or unplugged\n");
+    MeasureWatchedCycle("/sys", "this machine's /sys");
+    MeasureWatchedCycle(present.Root(), "desktop-like fake tree with the adapter");
 }
 
 } // namespace
