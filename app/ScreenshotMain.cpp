@@ -7,8 +7,8 @@
 #include "app/ToolkitSetup.h"
 #include "engine/EngineTexts.h"
 #include "serial/SerialPortEx.h"
-#include "tools/samples/SampleFiles.h"
-#include "tools/sim/DeviceSim.h"
+#include "samples/SampleFiles.h"
+#include "devsim/DeviceSim.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers the benchmark programs share: clocks, order statistics, sample
 // folders and the paths of the programs built beside them.
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <algorithm>
 #include <chrono>

@@ -21,7 +21,7 @@
 #include "engine/QueuedEngine.h"
 #include "files/FileManage.h"
 #include "serial/SerialPortEx.h"
-#include "tools/sim/DeviceSim.h"
+#include "devsim/DeviceSim.h"
 
 #include <array>
 #include <atomic>

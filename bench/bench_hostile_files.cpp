@@ -5,7 +5,7 @@
 #include "app/Settings.h"
 #include "files/FileManage.h"
 #include "platform/MessageBox.h"
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <chrono>
 #include <cstdio>

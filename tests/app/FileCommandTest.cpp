@@ -4,7 +4,7 @@
 #include "app/FileDialog.h"
 #include "app/Resource.h"
 #include "tests/app/WindowTestSupport.h"
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "tests/app/WindowTestSupport.h"
 #include "tests/engine/EngineTestUtil.h"
 #include "tests/engine/RecordingLink.h"
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <QCheckBox>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "app/NamedPort.h"
 #include "engine/EngineTexts.h"
 #include "tests/app/WindowTestSupport.h"
-#include "tools/sim/DeviceSim.h"
+#include "devsim/DeviceSim.h"
 
 #include <QTest>
 

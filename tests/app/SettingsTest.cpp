@@ -4,7 +4,7 @@
 #include "app/Resource.h"
 #include "app/Settings.h"
 #include "tests/app/WindowTestSupport.h"
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <QTest>
 

@@ -8,8 +8,8 @@
 #include "files/Images.h"
 #include "serial/SerialPortEx.h"
 #include "tests/app/WindowTestSupport.h"
-#include "tools/samples/SampleFiles.h"
-#include "tools/sim/DeviceSim.h"
+#include "samples/SampleFiles.h"
+#include "devsim/DeviceSim.h"
 
 #include <QApplication>
 #include <QCheckBox>

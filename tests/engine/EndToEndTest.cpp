@@ -5,7 +5,7 @@
 #include "files/FileManage.h"
 #include "serial/SerialPortEx.h"
 #include "tests/engine/SampleDir.h"
-#include "tools/sim/DeviceSim.h"
+#include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 

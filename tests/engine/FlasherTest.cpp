@@ -1,7 +1,7 @@
 // pelorun-flash as a script or a factory line runs it: a separate process
 // against its built-in simulated device, judged by exit status and output.
 #include "tests/engine/SampleDir.h"
-#include "tools/sim/DeviceSim.h"
+#include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A temporary folder with the sample host and remote files, written by our
 // own writers, removed with the object.
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // fixtures, and a recorder for the message boxes the loaders show.
 #include "files/FileManage.h"
 #include "platform/MessageBox.h"
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // fuzz_seeds DIR: starting inputs for the fuzzers, from the sample writers.
 // The file readers get full-size files too, so that their read-ahead and
 // buffer refills are reached from the first run.
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <filesystem>
 #include <iostream>

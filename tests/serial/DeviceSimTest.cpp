@@ -1,6 +1,6 @@
 // The simulated device's answers and fault knobs, driven over a raw pty
 // descriptor so that the device is tested apart from the port.
-#include "tools/sim/DeviceSim.h"
+#include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 

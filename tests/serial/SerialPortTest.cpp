@@ -1,6 +1,6 @@
 // The port against the simulated device on a real pseudo-terminal.
 #include "serial/SerialPortEx.h"
-#include "tools/sim/DeviceSim.h"
+#include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tools/flash/FlashSim.h"
 
-#include "tools/sim/DeviceSim.h"
+#include "devsim/DeviceSim.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // pelorun-make-samples DIR: writes sample.JV and sample.dat into DIR, making
 // the folder when it is missing.
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <filesystem>
 #include <iostream>

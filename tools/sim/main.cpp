@@ -1,6 +1,6 @@
 // pelorun-sim: the simulated device on a pseudo-terminal, for people and
 // scripts. Prints the path to open, then answers until interrupted.
-#include "tools/sim/DeviceSim.h"
+#include "devsim/DeviceSim.h"
 
 #include <CLI/CLI.hpp>
 

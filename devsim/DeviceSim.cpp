@@ -1,4 +1,4 @@
-#include "tools/sim/DeviceSim.h"
+#include "devsim/DeviceSim.h"
 
 #include <algorithm>
 #include <cerrno>

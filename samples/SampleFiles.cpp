@@ -1,4 +1,4 @@
-#include "tools/samples/SampleFiles.h"
+#include "samples/SampleFiles.h"
 
 #include <cstdio>
 #include <fstream>
