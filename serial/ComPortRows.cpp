@@ -7,18 +7,6 @@ bool IsDigit(char16_t unit)
     return unit >= u'0' && unit <= u'9';
 }
 
-// A display name that ends in " (COM5)" gives the part before it as the
-// description; one with a ")" earlier, or starting with " (", stays whole.
-void CompleteRecord(SSerInfo& info)
-{
-    if (info.strDisplayName.IsEmpty()) info.strDisplayName = info.strComName;
-    if (!info.strDescription.IsEmpty()) return;
-    info.strDescription = info.strDisplayName;
-    const int open = info.strDescription.Find(CString(" ("));
-    const int close = info.strDescription.Find(u')');
-    if (open > 0 && close == info.strDescription.GetLength() - 1) info.strDescription = info.strDescription.Left(open);
-}
-
 } // namespace
 
 CString ComPortQueryFailure(const COMPORT_QUERY& query)
@@ -45,7 +33,7 @@ void AddComPortRows(SSerInfoList& list, const COMPORT_QUERY& query)
         list.Add(info);
     }
     if (query.failedStep != COMPORT_QUERY_OK) throw ComPortQueryFailure(query);
-    for (int i = 0; i < list.GetSize(); ++i) CompleteRecord(list[i]);
+    for (int i = 0; i < list.GetSize(); ++i) CompleteSerInfo(list[i]);
 }
 
 CString AdapterComName(const SSerInfoList& list)

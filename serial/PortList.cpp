@@ -129,15 +129,6 @@ CString DisplayName(const std::string& name, const USB_FACTS& facts)
     return CString(facts.strProduct + " (" + name + ")");
 }
 
-void CompleteRecord(SSerInfo& info)
-{
-    if (info.strDisplayName.IsEmpty()) info.strDisplayName = info.strComName;
-    if (!info.strDescription.IsEmpty()) return;
-    info.strDescription = info.strDisplayName;
-    const int open = info.strDescription.Find(CString(" ("));
-    const int close = info.strDescription.Find(u')');
-    if (open > 0 && close == info.strDescription.GetLength() - 1) info.strDescription = info.strDescription.Left(open);
-}
 
 } // namespace
 
@@ -160,7 +151,7 @@ void ListSerialPorts(SSerInfoList& list, const std::string& sysfsRoot)
         info.bOnUsb = facts.bOnUsb ? TRUE : FALSE;
         list.Add(info);
     }
-    for (int i = 0; i < list.GetSize(); ++i) CompleteRecord(list[i]);
+    for (int i = 0; i < list.GetSize(); ++i) CompleteSerInfo(list[i]);
 }
 
 CString FindAdapterPort(const std::string& sysfsRoot)

@@ -28,6 +28,10 @@ struct SSerInfo {
 
 using SSerInfoList = CArray<SSerInfo, SSerInfo&>;
 
+// Fills what a record lacks: the kernel (or COM) name as its display name,
+// and as its description the display name without a last " (...)" part.
+void CompleteSerInfo(SSerInfo& info);
+
 // Empties list, then fills it with every tty that has a device behind it,
 // in kernel-name order (numbers compared as numbers). An entry that cannot
 // be read is skipped. Throws a CString ("Could not read <dir>. (err=<hex>)")
