@@ -138,18 +138,6 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
     return TRUE;
 }
 
-void CSerialPortEx::NoteOpenFailure(const std::string& reason)
-{
-    std::lock_guard lock(m_csOpenFailure);
-    m_strOpenFailure = reason;
-}
-
-std::string CSerialPortEx::LastOpenFailure() const
-{
-    std::lock_guard lock(m_csOpenFailure);
-    return m_strOpenFailure;
-}
-
 BOOL CSerialPortEx::ConfigureLine(int nBaud, char cParity, int nDataBits, int nStopBits)
 {
     termios2 tio{};
@@ -233,29 +221,6 @@ void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
         m_bRequestPending = true;
     }
     m_hSendEvent.SetEvent();
-}
-
-void CSerialPortEx::StopReader()
-{
-    {
-        // Signal and join under one hold of the lock that OpenPort resets the
-        // quit event under: a stopper can then never join a new reader that
-        // missed its signal.
-        std::lock_guard lock(m_csThread);
-        if (m_pReaderThread && m_pReaderThread->IsCurrentThread()) return;  // cannot wait for itself
-        m_hQuitEvent.SetEvent();
-        if (m_pReaderThread) m_pReaderThread->Join();
-    }
-    // A reader started without StartReader has no thread object to join.
-    while (m_bReaderRunning) {
-        m_hQuitEvent.SetEvent();
-        std::this_thread::yield();
-    }
-}
-
-UINT CSerialPortEx::ReaderThreadProc(void* pParam)
-{
-    return static_cast<CSerialPortEx*>(pParam)->RunReader();
 }
 
 UINT CSerialPortEx::RunReader()
@@ -362,19 +327,6 @@ BOOL CSerialPortEx::DropStaleBytes(int nWaiting)
     }
     m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(nWaiting - left));
     return TRUE;
-}
-
-BOOL CSerialPortEx::IsRequestWaiting()
-{
-    std::lock_guard lock(m_csSend);
-    return m_bRequestPending ? TRUE : FALSE;
-}
-
-void CSerialPortEx::ReplyTaken()
-{
-    CSerialLink::ReplyTaken();
-    m_bOwnerHandsBack = true;
-    m_hTakenEvent.SetEvent();
 }
 
 // Before m_rxBuf is filled again: an owner that hands replies back may still
@@ -502,7 +454,3 @@ void CSerialPortEx::Purge(int nQueues)
     if (m_hPort >= 0) ::ioctl(m_hPort, TCFLSH, nQueues);
 }
 
-void CSerialPortEx::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (m_hOwner) m_hOwner->PostMessage(message, wParam, lParam);
-}

@@ -103,18 +103,6 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
     return TRUE;
 }
 
-void CSerialPortEx::NoteOpenFailure(const std::string& reason)
-{
-    std::lock_guard lock(m_csOpenFailure);
-    m_strOpenFailure = reason;
-}
-
-std::string CSerialPortEx::LastOpenFailure() const
-{
-    std::lock_guard lock(m_csOpenFailure);
-    return m_strOpenFailure;
-}
-
 // The time-outs, then the line from its definition string; a failed step
 // ends the chain and leaves the device as it was. The settings are read
 // back either way.
@@ -181,29 +169,6 @@ void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
         m_bRequestPending = true;
     }
     m_hSendEvent.SetEvent();
-}
-
-void CSerialPortEx::StopReader()
-{
-    {
-        // Signal and join under one hold of the lock that OpenPort resets the
-        // quit event under: a stopper can then never join a new reader that
-        // missed its signal.
-        std::lock_guard lock(m_csThread);
-        if (m_pReaderThread && m_pReaderThread->IsCurrentThread()) return;  // cannot wait for itself
-        m_hQuitEvent.SetEvent();
-        if (m_pReaderThread) m_pReaderThread->Join();
-    }
-    // A reader started without StartReader has no thread object to join.
-    while (m_bReaderRunning) {
-        m_hQuitEvent.SetEvent();
-        std::this_thread::yield();
-    }
-}
-
-UINT CSerialPortEx::ReaderThreadProc(void* pParam)
-{
-    return static_cast<CSerialPortEx*>(pParam)->RunReader();
 }
 
 UINT CSerialPortEx::RunReader()
@@ -303,19 +268,6 @@ BOOL CSerialPortEx::DropStaleBytes(int nWaiting)
     return TRUE;
 }
 
-BOOL CSerialPortEx::IsRequestWaiting()
-{
-    std::lock_guard lock(m_csSend);
-    return m_bRequestPending ? TRUE : FALSE;
-}
-
-void CSerialPortEx::ReplyTaken()
-{
-    CSerialLink::ReplyTaken();
-    m_bOwnerHandsBack = true;
-    m_hTakenEvent.SetEvent();
-}
-
 // Before m_rxBuf is filled again: an owner that hands replies back may still
 // be reading the last one. FALSE when the reader is told to quit meanwhile.
 // An owner that misses a hand-back costs one wait, then is forgiven.
@@ -410,7 +362,3 @@ void CSerialPortEx::Purge(int nQueues)
     }
 }
 
-void CSerialPortEx::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (m_hOwner) m_hOwner->PostMessage(message, wParam, lParam);
-}
