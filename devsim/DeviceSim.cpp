@@ -501,10 +501,16 @@ long long CDeviceSim::Answer(const BYTE* pData, int nLen, int nBlockFrame)
         WriteLine(pData, nLen);
         return handedUs;
     }
+    const long long handedUs = NowUs();
+    if (Options().bThrottle) {
+        // At the line's pace the surplus trickles in after the reply, byte by byte.
+        WriteLine(pData, nLen);
+        WriteLine(garbage.data(), static_cast<int>(garbage.size()), true);
+        return handedUs;
+    }
     // One write, so that the surplus reaches the tool together with the reply.
     std::vector<BYTE> line(pData, pData + nLen);
     line.insert(line.end(), garbage.begin(), garbage.end());
-    const long long handedUs = NowUs();
     WriteLine(line.data(), static_cast<int>(line.size()));
     return handedUs;
 }
@@ -521,7 +527,7 @@ bool CDeviceSim::PaceUntil(long long dueUs)
     return !m_hQuitEvent.IsSet();
 }
 
-void CDeviceSim::WriteLine(const BYTE* pData, int nLen)
+void CDeviceSim::WriteLine(const BYTE* pData, int nLen, bool bByteByByte)
 {
     bool bThrottle = false;
     int rate = SIM_LINE_BYTES_PER_SECOND;
@@ -536,9 +542,11 @@ void CDeviceSim::WriteLine(const BYTE* pData, int nLen)
     while (pos < nLen && m_nMaster >= 0) {
         int chunk = nLen - pos;
         if (bThrottle) {
-            chunk = std::min(chunk, SIM_PACE_CHUNK);
-            // A byte reaches the tool once its last bit has crossed the line.
-            if (!PaceUntil(startUs + (pos + 1) * 1000000LL / rate)) return;
+            // A byte reaches the tool once its last bit has crossed the line;
+            // a reply comes as one burst once its last byte has, as a USB
+            // adapter hands over what it has gathered.
+            if (bByteByByte) chunk = std::min(chunk, SIM_PACE_CHUNK);
+            if (!PaceUntil(startUs + (pos + chunk) * 1000000LL / rate)) return;
         }
         const ssize_t n = ::write(m_nMaster, pData + pos, static_cast<size_t>(chunk));
         if (n > 0) {

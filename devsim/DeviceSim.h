@@ -182,7 +182,7 @@ private:
     void HandleRequest();
     void HandleBlockFrame(bool bHost);
     long long Answer(const BYTE* pData, int nLen, int nBlockFrame = 0);
-    void WriteLine(const BYTE* pData, int nLen);
+    void WriteLine(const BYTE* pData, int nLen, bool bByteByByte = false);
     bool PaceUntil(long long dueUs);
     void CloseLine();
     bool HangsUpAtThisRequest();
