@@ -318,7 +318,7 @@ void BenchPacedUpgrade(const std::string& host, const std::string& remote)
     const int runs = std::max(1, std::atoi(std::getenv("BENCH_UPGRADE_RUNS") ? std::getenv("BENCH_UPGRADE_RUNS") : "3"));
     std::vector<double> wholeMs;
     int nFailed = 0;
-    const std::string flasher = bench::BuiltProgram("tools/flash/pelorun-flash");
+    const std::string flasher = bench::BuiltProgram("flasher/pelorun-flash");
     for (int i = 0; i < runs; ++i) {
         const SPAWNED run =
             SpawnAndWait({flasher, "--simulate", "--sim-line-rate", "--host", host, "--remote", remote, "--quiet"});
@@ -390,7 +390,7 @@ void BenchFlasherMemory(const std::string& host, const std::string& remote, cons
         return;
     }
     constexpr int RUNS = 5;
-    const std::string flasher = bench::BuiltProgram("tools/flash/pelorun-flash");
+    const std::string flasher = bench::BuiltProgram("flasher/pelorun-flash");
     const std::string out = dir.Path("time.out");
     std::vector<double> separate;
     std::vector<double> builtIn;

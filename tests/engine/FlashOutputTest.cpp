@@ -1,7 +1,7 @@
 // The flasher's output pieces, in-process: the log lines, the bar and the
 // JSON strings.
-#include "tools/flash/FlashOutput.h"
-#include "tools/flash/JsonReport.h"
+#include "flasher/FlashOutput.h"
+#include "flasher/JsonReport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST(JsonReport, OneLineWithNullsForWhatIsMissing)
 
 } // namespace
 
-#include "tools/flash/FailureAdvice.h"
+#include "flasher/FailureAdvice.h"
 
 namespace {
 

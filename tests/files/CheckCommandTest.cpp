@@ -1,5 +1,5 @@
 #include "tests/files/FilesTestSupport.h"
-#include "tools/flash/CheckCommand.h"
+#include "flasher/CheckCommand.h"
 
 #include <sstream>
 #include <string>

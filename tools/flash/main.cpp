@@ -1,8 +1,8 @@
 // pelorun-flash: the command-line flasher.
-#include "tools/flash/CheckCommand.h"
-#include "tools/flash/Console.h"
-#include "tools/flash/FlashCommand.h"
-#include "tools/flash/ListPorts.h"
+#include "flasher/CheckCommand.h"
+#include "flasher/Console.h"
+#include "flasher/FlashCommand.h"
+#include "flasher/ListPorts.h"
 #include "serial/PortPath.h"
 
 #include <CLI/CLI.hpp>

@@ -1,6 +1,6 @@
-#include "tools/flash/FlashSession.h"
+#include "flasher/FlashSession.h"
 
-#include "tools/flash/FailureAdvice.h"
+#include "flasher/FailureAdvice.h"
 
 #include <cstdio>
 

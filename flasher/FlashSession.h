@@ -3,8 +3,8 @@
 // command's field writes once the device is connected and idle, and the
 // watchdogs the engine leaves to its front ends (--wait, --timeout).
 #include "engine/QueuedEngine.h"
-#include "tools/flash/FlashOptions.h"
-#include "tools/flash/FlashOutput.h"
+#include "flasher/FlashOptions.h"
+#include "flasher/FlashOutput.h"
 
 #include <chrono>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "tools/flash/FailureAdvice.h"
+#include "flasher/FailureAdvice.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "tools/flash/FlashCommand.h"
+#include "flasher/FlashCommand.h"
 
-#include "tools/flash/MessageBoxToStream.h"
+#include "flasher/MessageBoxToStream.h"
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
-#include "tools/flash/FlashSession.h"
-#include "tools/flash/FlashSim.h"
-#include "tools/flash/JsonReport.h"
+#include "flasher/FlashSession.h"
+#include "flasher/FlashSim.h"
+#include "flasher/JsonReport.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
-#include "tools/flash/ListPorts.h"
+#include "flasher/ListPorts.h"
 
 #include "serial/PortList.h"
-#include "tools/flash/FlashOptions.h"
+#include "flasher/FlashOptions.h"
 
 #include <filesystem>
 #include <fstream>

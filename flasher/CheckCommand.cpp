@@ -1,7 +1,7 @@
-#include "tools/flash/CheckCommand.h"
+#include "flasher/CheckCommand.h"
 
 #include "files/FileManage.h"
-#include "tools/flash/MessageBoxToStream.h"
+#include "flasher/MessageBoxToStream.h"
 
 #include <cstdio>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "tools/flash/JsonReport.h"
+#include "flasher/JsonReport.h"
 
 #include <cstdio>
 #include <ostream>
