@@ -19,21 +19,18 @@ std::string Seconds(double seconds)
 
 CFlashSession::CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
                              const FLASH_OPTIONS& options, CFlashOutput& output, FLASH_REPORT& report)
-    : CQueuedEngine(std::move(port),
-                    [this, finder = std::move(portFinder)] {
-                        const CString found = finder();
-                        std::lock_guard lock(m_csFound);
-                        m_strFound = found.ToUtf8();
-                        return found;
-                    }),
-      m_options(options), m_output(output), m_report(report)
+    : CQueuedEngine(std::move(port), std::move(portFinder)), m_options(options), m_output(output), m_report(report)
 {
-    m_report.jobs[FLASH_JOB_REMOTE].pszName = "remote";
-    m_report.jobs[FLASH_JOB_REMOTE].strFile = options.strRemoteFile;
-    m_report.jobs[FLASH_JOB_REMOTE].bRequested = !options.strRemoteFile.empty();
-    m_report.jobs[FLASH_JOB_HOST].pszName = "host";
-    m_report.jobs[FLASH_JOB_HOST].strFile = options.strHostFile;
-    m_report.jobs[FLASH_JOB_HOST].bRequested = !options.strHostFile.empty();
+    m_report.remote.pszName = "remote";
+    m_report.remote.strFile = options.strRemoteFile;
+    m_report.remote.bRequested = !options.strRemoteFile.empty();
+    m_report.host.pszName = "host";
+    m_report.host.strFile = options.strHostFile;
+    m_report.host.bRequested = !options.strHostFile.empty();
+    ENGINE_TIMING timing = Timing();
+    timing.nJobTimeoutMs = static_cast<int>(options.dTimeoutS * 1000);
+    timing.nMaxResends = options.nMaxResends;
+    SetTiming(timing);
 }
 
 CFlashSession::~CFlashSession()
@@ -55,9 +52,7 @@ void CFlashSession::Run()
         PumpOne(PUMP_SLICE_MS);
         if (m_phase == PHASE_CONNECTING) {
             WatchConnecting();
-        } else if (m_phase == PHASE_RUNNING) {
-            WatchRunning();
-        } else if (m_phase == PHASE_FINISHING && SecondsSince(m_finishSent) * 1000 >= m_timing.nFinishPauseMs) {
+        } else if (m_phase == PHASE_FINISHING && SecondsSince(m_finishSent) * 1000 >= Timing().nFinishPauseMs) {
             // The device has had the finish pause to take the command.
             End("success", FLASH_EXIT_OK, "");
         }
@@ -70,8 +65,7 @@ void CFlashSession::Run()
 
 void CFlashSession::WatchConnecting()
 {
-    if (m_nState == STATE_PROBE) m_bPortOpened = true;
-    if (m_bHostConnected && m_nState == STATE_PROBE) {
+    if (IsHostConnected() && State() == STATE_PROBE) {
         RequestStart();
         return;
     }
@@ -92,34 +86,26 @@ void CFlashSession::WatchConnecting()
     }
 }
 
-bool CFlashSession::JobSucceeded(int nFlashJob) const
+bool CFlashSession::JobSucceeded(int nJob) const
 {
-    return std::string(m_report.jobs[nFlashJob].pszOutcome) == "succeeded";
+    return std::string(m_report.Job(nJob).pszOutcome) == "succeeded";
 }
 
-// What the start command does with the boxes of the chosen files ticked;
-// the files are loaded, the device connected and idle. After a lost line a
-// job that succeeded is not written again; with none left, only the finish
-// command is still owed to the device.
+// The start command with the boxes of the chosen files ticked; the files are
+// loaded, the device connected and idle. After a lost line a job that
+// succeeded is not written again; with none left, only the finish command
+// is still owed to the device.
 void CFlashSession::RequestStart()
 {
     m_phase = PHASE_RUNNING;
-    m_lastReply = Clock::now();
-    m_nRepliesSeen = RepliesHandled();
-    const bool bRemote = m_report.jobs[FLASH_JOB_REMOTE].bRequested && !JobSucceeded(FLASH_JOB_REMOTE);
-    const bool bHost = m_report.jobs[FLASH_JOB_HOST].bRequested && !JobSucceeded(FLASH_JOB_HOST);
+    const bool bRemote = m_report.remote.bRequested && !JobSucceeded(JOB_REMOTE);
+    const bool bHost = m_report.host.bRequested && !JobSucceeded(JOB_HOST);
     if (!bRemote && !bHost) {
         if (!RequestFinish()) m_phase = PHASE_CONNECTING;  // the line went again: wait for it
         return;
     }
     ClearLog();
-    m_bUpgradeRemote = FALSE;
-    m_bUpgradeHost = FALSE;
-    m_bStartRequest = FALSE;
-    if (bRemote) m_bUpgradeRemote = TRUE;
-    if (bHost) m_bUpgradeHost = TRUE;
-    SetProgress(0);
-    SetStartRequest();
+    if (RequestUpgrade(bRemote, bHost, FALSE) != START_ACCEPTED) m_phase = PHASE_CONNECTING;
 }
 
 // No job runs, or the running one is still at its identification or read
@@ -127,45 +113,23 @@ void CFlashSession::RequestStart()
 // half-written.
 bool CFlashSession::NothingHalfWritten() const
 {
-    return m_nRunningJob < 0 || !m_bJobWroteBlock;
+    return m_nRunningJob == JOB_NONE || !m_bJobWroteBlock;
 }
 
-// The line went while nothing was half-written, so the device is
-// searched for again, and the jobs not yet done are asked for again. --wait starts afresh only when a job has succeeded
-// since the last search, so a line that keeps dropping still ends the run.
+// The line went while nothing was half-written, so the device is searched
+// for again, and the jobs not yet done are asked for again. --wait starts
+// afresh only when a job has succeeded since the last search, so a line that
+// keeps dropping still ends the run.
 void CFlashSession::SearchAgain()
 {
     m_phase = PHASE_CONNECTING;
     m_bPortOpened = false;
-    m_nRunningJob = -1;
-    const int nSucceeded = (JobSucceeded(FLASH_JOB_REMOTE) ? 1 : 0) + (JobSucceeded(FLASH_JOB_HOST) ? 1 : 0);
+    m_nRunningJob = JOB_NONE;
+    const int nSucceeded = (JobSucceeded(JOB_REMOTE) ? 1 : 0) + (JobSucceeded(JOB_HOST) ? 1 : 0);
     if (nSucceeded > m_nSucceededAtSearch) {
         m_nSucceededAtSearch = nSucceeded;
         m_searchStart = Clock::now();
     }
-}
-
-void CFlashSession::WatchRunning()
-{
-    if (RepliesHandled() != m_nRepliesSeen) {
-        m_nRepliesSeen = RepliesHandled();
-        m_lastReply = Clock::now();
-    }
-    if (m_nState == STATE_FIND_PORT && NothingHalfWritten()) {
-        SearchAgain();
-        return;
-    }
-    if (m_nState == STATE_FIND_PORT) {
-        // The supervisor lost the adapter: the job cannot resume.
-        End("link-lost", FLASH_EXIT_FAILED,
-            "the adapter disappeared from " + PortText() + " during the upgrade; plug it in and run the upgrade again");
-        return;
-    }
-    if (SecondsSince(m_lastReply) < m_options.dTimeoutS) return;
-    const char* pszJob = m_nRunningJob < 0 ? "start" : m_nRunningJob == FLASH_JOB_REMOTE ? "remote data" : "host firmware";
-    End("timeout", FLASH_EXIT_FAILED,
-        SilenceAdvice(m_nState, m_serialPort.m_nPartialReplyLen, m_serialPort.m_nExpectedLen, PortText(),
-                      Seconds(m_options.dTimeoutS), pszJob));
 }
 
 void CFlashSession::End(const char* pszResult, int nExitStatus, const std::string& advice)
@@ -174,10 +138,10 @@ void CFlashSession::End(const char* pszResult, int nExitStatus, const std::strin
     m_phase = PHASE_DONE;
     m_report.pszResult = pszResult;
     m_report.nExitStatus = nExitStatus;
-    if (m_nRunningJob >= 0) {
-        FLASH_JOB_REPORT& job = m_report.jobs[m_nRunningJob];
+    if (m_nRunningJob != JOB_NONE) {
+        FLASH_JOB_REPORT& job = m_report.Job(m_nRunningJob);
         if (std::string(job.pszOutcome) == "not-run") job.pszOutcome = "interrupted";
-        job.dDurationS = SecondsSince(m_jobStart[m_nRunningJob]);
+        job.dDurationS = SecondsSince(m_jobStart);
     }
     if (nExitStatus == FLASH_EXIT_OK) return;
     m_report.strError = advice;
@@ -186,8 +150,7 @@ void CFlashSession::End(const char* pszResult, int nExitStatus, const std::strin
 
 std::string CFlashSession::FoundPort() const
 {
-    std::lock_guard lock(m_csFound);
-    return m_strFound;
+    return PortInUse().ToUtf8();
 }
 
 std::string CFlashSession::PortText() const
@@ -198,9 +161,8 @@ std::string CFlashSession::PortText() const
 
 FLASH_JOB_REPORT* CFlashSession::JobReport(int nJob)
 {
-    if (nJob == JOB_REMOTE) return &m_report.jobs[FLASH_JOB_REMOTE];
-    if (nJob == JOB_HOST) return &m_report.jobs[FLASH_JOB_HOST];
-    return m_nRunningJob >= 0 ? &m_report.jobs[m_nRunningJob] : nullptr;
+    if (nJob != JOB_NONE) return &m_report.Job(nJob);
+    return m_nRunningJob != JOB_NONE ? &m_report.Job(m_nRunningJob) : nullptr;
 }
 
 void CFlashSession::FrontAppendLog(const CString& text)
@@ -219,14 +181,17 @@ void CFlashSession::FrontSetProgress(int nPos)
     m_output.Progress(nPos);
 }
 
-void CFlashSession::OnFrontEvent(ENGINE_EVENT event, int nJob)
+void CFlashSession::OnEngineEvent(const ENGINE_NOTE& note)
 {
-    FLASH_JOB_REPORT* job = JobReport(nJob);
-    switch (event) {
+    FLASH_JOB_REPORT* job = JobReport(note.nJob);
+    switch (note.event) {
+    case ENGINE_PORT_OPENED:
+        m_bPortOpened = true;
+        return;
     case ENGINE_JOB_STARTED:
-        m_nRunningJob = nJob == JOB_REMOTE ? FLASH_JOB_REMOTE : FLASH_JOB_HOST;
+        m_nRunningJob = note.nJob;
         m_bJobWroteBlock = false;
-        m_jobStart[m_nRunningJob] = Clock::now();
+        m_jobStart = Clock::now();
         m_output.JobStarted(job->pszName);
         return;
     case ENGINE_BLOCK_SENT:
@@ -240,36 +205,14 @@ void CFlashSession::OnFrontEvent(ENGINE_EVENT event, int nJob)
             ++job->nBlocksResent;
         }
         return;
-    case ENGINE_JOB_SUCCEEDED:
-        if (job) {
-            job->pszOutcome = "succeeded";
-            job->dDurationS = SecondsSince(m_jobStart[nJob == JOB_REMOTE ? FLASH_JOB_REMOTE : FLASH_JOB_HOST]);
-        }
-        m_nRunningJob = -1;
-        return;
-    case ENGINE_JOB_FAILED:
-        if (job) job->pszOutcome = "failed";
-        m_report.strFailureLine = m_strLastLine;
-        End("failed", FLASH_EXIT_FAILED, JobFailureAdvice(LastReply(), job ? job->pszName : "running"));
+    case ENGINE_JOB_ENDED:
+        OnJobEnded(note);
         return;
     case ENGINE_LINK_LOST:
-        // Before any job began nothing was written: the supervisor searches
-        // again, the start is asked for again once the device answers, and
-        // --wait decides when to give up.
-        if (m_phase == PHASE_CONNECTING) return;
-        if (m_phase == PHASE_FINISHING) {
-            // Every job succeeded and the finish went out: the device
-            // restarts now, and a line that drops with it is its expected end.
-            End("success", FLASH_EXIT_OK, "");
-            return;
-        }
-        if (m_phase == PHASE_RUNNING && NothingHalfWritten()) {
-            SearchAgain();
-            return;
-        }
-        m_report.strFailureLine = m_strLastLine;
-        End("link-lost", FLASH_EXIT_FAILED,
-            "the line to the device on " + PortText() + " was lost; check the cable, then run the upgrade again");
+        OnLinkLost();
+        return;
+    case ENGINE_ADAPTER_LOST:
+        OnAdapterLost();
         return;
     case ENGINE_FINISH_SENT:
         if (m_phase == PHASE_RUNNING) {
@@ -280,4 +223,68 @@ void CFlashSession::OnFrontEvent(ENGINE_EVENT event, int nJob)
     case ENGINE_CONNECTED:
         return;
     }
+}
+
+void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
+{
+    FLASH_JOB_REPORT* job = JobReport(note.nJob);
+    switch (note.end) {
+    case JOB_END_SUCCEEDED:
+        if (job) {
+            job->pszOutcome = "succeeded";
+            job->dDurationS = SecondsSince(m_jobStart);
+        }
+        m_nRunningJob = JOB_NONE;
+        return;
+    case JOB_END_TIMED_OUT: {
+        const char* pszJob = note.nJob == JOB_NONE ? "start" : note.nJob == JOB_REMOTE ? "remote data" : "host firmware";
+        End("timeout", FLASH_EXIT_FAILED,
+            SilenceAdvice(note.nState, note.nPartialReplyLen, note.nExpectedReplyLen, PortText(),
+                          Seconds(m_options.dTimeoutS), pszJob));
+        return;
+    }
+    case JOB_END_BLOCK_REFUSED_TOO_OFTEN:
+        if (job) job->pszOutcome = "failed";
+        m_report.strFailureLine = m_strLastLine;
+        End("failed", FLASH_EXIT_FAILED, ResendAdvice(m_options.nMaxResends));
+        return;
+    default:
+        if (job) job->pszOutcome = "failed";
+        m_report.strFailureLine = m_strLastLine;
+        End("failed", FLASH_EXIT_FAILED, JobFailureAdvice(LastReply(), job ? job->pszName : "running"));
+        return;
+    }
+}
+
+void CFlashSession::OnLinkLost()
+{
+    // Before any job began nothing was written: the supervisor searches
+    // again, the start is asked for again once the device answers, and
+    // --wait decides when to give up.
+    if (m_phase == PHASE_CONNECTING) return;
+    if (m_phase == PHASE_FINISHING) {
+        // Every job succeeded and the finish went out: the device restarts
+        // now, and a line that drops with it is its expected end.
+        End("success", FLASH_EXIT_OK, "");
+        return;
+    }
+    if (m_phase == PHASE_RUNNING && NothingHalfWritten()) {
+        SearchAgain();
+        return;
+    }
+    m_report.strFailureLine = m_strLastLine;
+    End("link-lost", FLASH_EXIT_FAILED,
+        "the line to the device on " + PortText() + " was lost; check the cable, then run the upgrade again");
+}
+
+void CFlashSession::OnAdapterLost()
+{
+    if (m_phase != PHASE_RUNNING) return;
+    if (NothingHalfWritten()) {
+        SearchAgain();
+        return;
+    }
+    // The supervisor lost the adapter: the job cannot resume.
+    End("link-lost", FLASH_EXIT_FAILED,
+        "the adapter disappeared from " + PortText() + " during the upgrade; plug it in and run the upgrade again");
 }

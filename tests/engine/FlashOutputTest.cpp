@@ -80,8 +80,8 @@ TEST(JsonReport, StringsEscapeQuotesBackslashesAndControlsAndKeepUtf8)
 TEST(JsonReport, OneLineWithNullsForWhatIsMissing)
 {
     FLASH_REPORT report;
-    report.jobs[0].pszName = "remote";
-    report.jobs[1].pszName = "host";
+    report.remote.pszName = "remote";
+    report.host.pszName = "host";
     std::ostringstream out;
     WriteJsonReport(out, report);
     EXPECT_EQ(out.str(),

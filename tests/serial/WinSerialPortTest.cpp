@@ -43,7 +43,7 @@ protected:
 
     void OpenAndStart()
     {
-        ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS));
+        ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR));
         ASSERT_TRUE(m_port.StartReader());
         ASSERT_TRUE(WaitUntil([&] { return m_port.m_bReaderRunning.load() == TRUE; }));
     }
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(WinSerialPortTest, LineIsSet8N1)
 {
-    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS));
+    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR));
     EXPECT_EQ(m_port.m_dcbLine.ByteSize, 8);
     EXPECT_EQ(m_port.m_dcbLine.Parity, 'N');
     EXPECT_EQ(m_port.m_dcbLine.StopBits, 1);
@@ -146,7 +146,7 @@ TEST_F(WinSerialPortTest, StopReaderEndsAReadWaitingForMissingBytesAndPostsNothi
 TEST_F(WinSerialPortTest, OpeningAgainEndsTheReaderWithoutAClosedMessage)
 {
     OpenAndStart();
-    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS));
+    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR));
     EXPECT_FALSE(m_port.m_bReaderRunning.load());
     ASSERT_TRUE(m_port.StartReader());
     Send(PROBE, 1, 1);

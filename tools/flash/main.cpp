@@ -84,6 +84,10 @@ int main(int argc, char** argv)
     app.add_option("--timeout", options.dTimeoutS, "Seconds a running job may go without a reply")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    app.add_option("--max-resends", options.nMaxResends,
+                   "Times one refused host block is sent again before the upgrade fails (0: no limit)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
     app.add_flag("--json", options.bJson, "Print one JSON object with the outcome on standard output, the log on standard error");
     app.add_flag("--quiet", options.bQuiet, "Print only failures");
     AddSimulatorOptions(app, options.sim, simulate);
