@@ -47,6 +47,17 @@ TEST_P(Discovery, FindsTheFirstAdapterPortByName)
     EXPECT_EQ(FindAdapterPort(sysfs.Root()).ToUtf8(), GetParam().expected);
 }
 
+// A front end that shows the list marks the port the supervisor would open.
+TEST_P(Discovery, TheListGivesTheSameChoiceAsTheFinder)
+{
+    CFakeSysfs sysfs;
+    for (const USB_PORT& p : GetParam().usb) sysfs.AddUsbTty(p.name, p.vendor, p.product, p.driver);
+    for (const char* name : GetParam().board) sysfs.AddBoardTty(name);
+    SSerInfoList list;
+    ListSerialPorts(list, sysfs.Root());
+    EXPECT_EQ(AdapterPortIn(list).ToUtf8(), GetParam().expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Trees, Discovery,
     ::testing::Values(
@@ -114,6 +125,23 @@ TEST(PortList, RecordsCarryPathNamesAndUsbNoteInKernelNameOrder)
         EXPECT_EQ(list[i].strDisplayName.ToUtf8(), expected[i].display);
         EXPECT_EQ(list[i].bOnUsb, expected[i].bOnUsb);
         EXPECT_EQ(list[i].strDescription.ToUtf8(), expected[i].description);
+    }
+}
+
+TEST(PortList, UsbPortsCarryTheirDevicesIds)
+{
+    CFakeSysfs sysfs;
+    sysfs.AddUsbTty("ttyUSB0", PROLIFIC, "USB-Serial Controller", "pl2303");
+    sysfs.AddUsbTty("ttyACM0", "2341", "Arduino Uno", "cdc_acm", "0043");
+    sysfs.AddBoardTty("ttyS0");
+    SSerInfoList list;
+    ListSerialPorts(list, sysfs.Root());
+    const std::pair<std::string, std::string> expected[] = {{"2341", "0043"}, {"", ""}, {PROLIFIC, "2303"}};
+    ASSERT_EQ(list.GetSize(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < list.GetSize(); ++i) {
+        SCOPED_TRACE(list[i].strComName.ToUtf8());
+        EXPECT_EQ(list[i].strUsbVendorId.ToUtf8(), expected[i].first);
+        EXPECT_EQ(list[i].strUsbProductId.ToUtf8(), expected[i].second);
     }
 }
 
