@@ -1,11 +1,12 @@
 #include "flasher/CheckCommand.h"
 
-#include "files/FileManage.h"
+#include "files/FileDescription.h"
 #include "flasher/MessageBoxToStream.h"
 
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,32 +20,11 @@ std::string Hex(unsigned value, int digits)
     return text;
 }
 
-const char* CodeTypeName(BYTE byCodeType)
+std::string ModeText(BYTE byMode, const std::vector<const char*>& names)
 {
-    switch (byCodeType) {
-    case 1: return "rolling code";
-    case 2: return "fixed code";
-    case 5: return "HCS101";
-    default: return "none";
-    }
-}
-
-const char* RemoteKindName(BYTE byKind)
-{
-    switch (byKind) {
-    case 1: return "car remote";
-    case 2: return "garage door";
-    default: return "none";
-    }
-}
-
-std::string ModeText(BYTE byMode)
-{
-    std::string text = Hex(byMode, 2);
     std::string parts;
-    if (byMode & 0x01) parts += "normal";
-    if (byMode & 0x02) parts += parts.empty() ? "simple" : ", simple";
-    if (byMode & 0x08) parts += parts.empty() ? "none-mark" : ", none-mark";
+    for (const char* pszName : names) parts += (parts.empty() ? "" : ", ") + std::string(pszName);
+    const std::string text = Hex(byMode, 2);
     return parts.empty() ? text : text + " (" + parts + ")";
 }
 
@@ -59,43 +39,35 @@ std::string DataBytesText(const BYTE (&abyData)[REMOTE_DATA_BYTES])
     return text;
 }
 
-// A group of four 0xFF bytes cannot be told from a slot the file never
-// wrote; the device receives the same erased word for either.
-void PrintHostSummary(std::ostream& out)
+void PrintHostSummary(const CFileManage& loader, std::ostream& out)
 {
-    int nWords = 0;
-    DWORD dwLowest = 0;
-    DWORD dwHighest = 0;
-    for (DWORD p = 0; p <= HOST_MAX_ADDRESS; ++p) {
-        if (g_dwHostImage[p] == IMAGE_BLANK_SLOT) continue;
-        if (nWords == 0) dwLowest = p;
-        dwHighest = p;
-        ++nWords;
-    }
-    out << "  program words stored: " << nWords << '\n'
-        << "  lowest program address written: " << Hex(dwLowest, 6) << '\n'
-        << "  highest program address written: " << Hex(dwHighest, 6) << '\n'
-        << "  reset target (low 16 bits of slot 0): " << Hex(g_dwHostImage[0] & 0xFFFF, 4)
-        << " (slot 0 = " << Hex(g_dwHostImage[0], 8) << ")\n";
+    const HOST_FILE_DESCRIPTION host = DescribeHostFile(loader);
+    out << "  program words stored: " << host.nWords << '\n'
+        << "  lowest program address written: " << Hex(host.dwLowest, 6) << '\n'
+        << "  highest program address written: " << Hex(host.dwHighest, 6) << '\n'
+        << "  reset target (low 16 bits of slot 0): " << Hex(host.dwResetTarget, 4)
+        << " (slot 0 = " << Hex(host.dwSlot0, 8) << ")\n";
+}
+
+void PrintRemoteRecord(int nNumber, const REMOTE_RECORD_DESCRIPTION& record, std::ostream& out)
+{
+    const REMOTE_DIRECTORY_ENTRY& entry = record.entry;
+    out << "    record " << nNumber << ": code type " << int(entry.byCodeType) << " (" << record.pszCodeType
+        << "), kind " << int(entry.byRemoteKind) << " (" << record.pszRemoteKind << "), data "
+        << DataBytesText(entry.abyData) << ", value " << int(entry.byValue) << ", name \"" << record.strName.ToUtf8()
+        << "\", mode " << ModeText(entry.byMode, record.modeNames) << ", block "
+        << (entry.byBlock == REMOTE_NO_BLOCK ? std::string("none") : std::to_string(entry.byBlock)) << '\n';
 }
 
 void PrintRemoteSummary(const CFileManage& loader, std::ostream& out)
 {
-    out << "  records: " << loader.m_arrRemote.GetSize() << '\n';
-    for (int r = 0; r < loader.m_arrRemote.GetSize(); ++r) {
-        const REMOTE_MESSAGE& rec = loader.m_arrRemote[r];
-        // The block number as the device will read it from the directory.
-        const int nBlock = static_cast<int>(g_dwRemoteImage[2 + REMOTE_DIRECTORY_ENTRY_WORDS * r + 1] >> 8 & 0xFF);
-        out << "    record " << r + 1 << ": code type " << int(rec.byCodeType) << " (" << CodeTypeName(rec.byCodeType)
-            << "), kind " << int(rec.byRemoteKind) << " (" << RemoteKindName(rec.byRemoteKind) << "), data "
-            << DataBytesText(rec.abyData) << ", value " << int(rec.byValue) << ", name \"" << rec.strName.ToUtf8()
-            << "\", mode " << ModeText(rec.byMode) << ", block "
-            << (nBlock == REMOTE_NO_BLOCK ? std::string("none") : std::to_string(nBlock)) << '\n';
-    }
-    out << "  blocks: " << loader.m_arrFile.GetSize() << '\n';
-    for (const FILE_MESSAGE& block : loader.m_arrFile)
+    const REMOTE_FILE_DESCRIPTION remote = DescribeRemoteFile(loader);
+    out << "  records: " << remote.records.size() << '\n';
+    for (size_t r = 0; r < remote.records.size(); ++r) PrintRemoteRecord(static_cast<int>(r) + 1, remote.records[r], out);
+    out << "  blocks: " << remote.blocks.size() << '\n';
+    for (const FILE_MESSAGE& block : remote.blocks)
         out << "    block " << int(block.byIndex) << ": \"" << block.strName.ToUtf8() << "\"\n";
-    out << "  image words: " << loader.m_nRemoteWords << '\n';
+    out << "  image words: " << remote.nImageWords << '\n';
 }
 
 void PrintRefusal(const std::string& path, const LOAD_FAILURE& failure, std::ostream& err)
@@ -125,7 +97,7 @@ bool CheckOneFile(CFileManage& loader, const std::string& path, std::ostream& ou
         return false;
     }
     if (bHost)
-        PrintHostSummary(out);
+        PrintHostSummary(loader, out);
     else
         PrintRemoteSummary(loader, out);
     return true;
