@@ -16,6 +16,10 @@ packages=(
   g++-mingw-w64-x86-64-posix     # the Windows edition (std::thread needs the posix variant)
   googletest                     # GoogleTest sources, built for Windows
   wine wine64                    # runs the Windows tests
+  dpkg-dev file                  # the Debian package: dpkg-shlibdeps computes its dependencies
+  help2man                       # the flasher's manual page, from its --help
+  bash-completion                # the test of the flasher's bash completion
+  debootstrap                    # a clean Debian root to install the package in
 )
 
 missing=()
