@@ -5,7 +5,7 @@
 # compares this list with `pelorun-flash --help`.
 
 _pelorun_flash_options='--help --version --check --list-ports --host --remote
-    --port --simulate --wait --timeout --json --quiet
+    --port --simulate --wait --timeout --max-resends --json --quiet
     --sim-nak --sim-short-frames --sim-line-rate --sim-hangup-after
     --sim-silent-after --sim-delay --sim-read-len --sim-stray-from
     --sim-hangup-at-finish'
@@ -43,7 +43,7 @@ _pelorun_flash()
             fi
             return
             ;;
-        --wait | --timeout | --sim-nak | --sim-hangup-after | --sim-silent-after | \
+        --wait | --timeout | --max-resends | --sim-nak | --sim-hangup-after | --sim-silent-after | \
             --sim-delay | --sim-read-len | --sim-stray-from)
             return  # a number
             ;;
