@@ -126,7 +126,7 @@ TEST_F(WinSerialPortTest, ANewRequestEndsTheWaitForAShortReply)
 {
     OpenAndStart();
     Send(PROBE, 1, 8);  // one byte comes; the read waits for seven more
-    ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_port.PartialReplyLen() == 1; }));
     Send(IDENTIFY, 1, 8);
     // The answer to the new request, not the probe's byte after a time-out.
     const MSG msg = Next();
