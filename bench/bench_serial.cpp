@@ -65,12 +65,13 @@ bool MeasureTurnaround()
     for (int round = 0; round <= ROUNDS; ++round) {
         BuildHostFrame(frame, 0x3000 + 1024u * static_cast<DWORD>(round % 64));
         port.SendRequest(frame, SIM_HOST_FRAME_LEN, 1);
+        // As the engine does: the last reply is handed back once the next request is out.
+        if (round > 0) port.ReplyTaken();
         MSG msg;
         if (!queue.GetMessage(msg, 5000) || msg.message != WM_SERIAL_RECEIVED || port.Reply()[0] != SIM_REPLY_ACK) {
             std::printf("turnaround: no answer in round %d\n", round);
             return false;
         }
-        port.ReplyTaken();
     }
     sim.WaitForFrames(ROUNDS + 1, 5000);  // the device records a frame just after answering it
     const std::vector<SIM_FRAME> frames = sim.Frames();
