@@ -1,0 +1,212 @@
+// The window itself: its initialisation, the engine's output and the ways
+// out. The Win32 calls sit behind WinUi.h.
+#include "win/PelorunDlg.h"
+
+#include "dialog/Resource.h"
+#include "platform/Sync.h"
+
+namespace {
+
+constexpr int BN_CLICKED = 0;
+// Message boxes are captioned with the program's name.
+constexpr const char* APP_CAPTION = "pelorun";
+
+} // namespace
+
+void CDialogMessageTarget::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // A notification for a window that has gone is dropped; the supervisor
+    // and the reader are ended before that.
+    if (HDIALOG hDlg = m_hDlg.load()) Win32PostToDialog(hDlg, message, wParam, lParam);
+}
+
+CPelorunDlg::CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                         const SETTINGS_LOCATION& settings)
+    : CUpgradeEngine(std::move(port), std::move(portFinder)),
+      m_settings(settings),
+      m_calls([this] { return m_hDlg && Win32PostToDialog(m_hDlg, WM_FRONT_CALLS, 0, 0); })
+{
+    m_chooseFile = WindowsFileChooser(*this);
+}
+
+CPelorunDlg::~CPelorunDlg()
+{
+    // Before any of the window's data goes: the supervisor may be waiting
+    // on this thread, and the reader posts to the dialog.
+    EndSupervisor();
+    m_target.Detach();
+    if (m_bModeless && Win32IsWindow(m_hDlg)) Win32DestroyWindow(m_hDlg);
+}
+
+int CPelorunDlg::DoModal()
+{
+    Win32InitControls();
+    const std::intptr_t nResult = Win32RunDialog(IDD_PELORUN_DIALOG, this);
+    // A dialog that could not be made has started nothing; one that ran
+    // has ended everything through End.
+    EndSupervisor();
+    return static_cast<int>(nResult);
+}
+
+BOOL CPelorunDlg::Create()
+{
+    Win32InitControls();
+    m_bModeless = true;
+    return Win32CreateDialog(IDD_PELORUN_DIALOG, this) != nullptr;
+}
+
+void CPelorunDlg::OnInitDialog(HDIALOG hDlg)
+{
+    m_hDlg = hDlg;
+    m_target.Attach(hDlg);
+    Win32SetDialogIcon(hDlg, IDR_MAINFRAME);
+    Win32SetProgressRange(hDlg, IDC_PROGRESS, 0, 100);
+    Win32SetProgressPos(hDlg, IDC_PROGRESS, 0);
+    Win32SetCheck(hDlg, IDC_CHECK_UPGRADE_REMOTE, true);
+    Win32SetCheck(hDlg, IDC_CHECK_UPGRADE_HOST, false);
+    Win32SetCheck(hDlg, IDC_CHECK_VERIFY, true);
+    StartSupervisor();
+    // After the supervisor has started, as the restore's log lines expect.
+    LoadSettings();
+}
+
+bool CPelorunDlg::OnDialogCommand(int nId, int nCode)
+{
+    if (nCode != BN_CLICKED) return false;
+    switch (nId) {
+    case IDC_EXIT: OnBnClickedExit(); return true;   // also Enter: it is the default button
+    case IDCANCEL: End(IDCANCEL); return true;        // Escape and a close request
+    case IDC_OPEN_REMOTE_FILE: OnBnClickedOpenRemoteFile(); return true;
+    case IDC_OPEN_HOST_FILE: OnBnClickedOpenHostFile(); return true;
+    case IDC_START_UPGRADE: OnBnClickedStartUpgrade(); return true;
+    case IDC_CLEAR_LOG: OnClearLog(); return true;
+    default: return false;
+    }
+}
+
+bool CPelorunDlg::OnDialogMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (message == WM_FRONT_CALLS) {
+        m_calls.RunPending();
+        return true;
+    }
+    // After the end too: the engine hands a late reply back unread.
+    MSG msg;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return DispatchSerialMessage(msg) != FALSE;
+}
+
+void CPelorunDlg::OnBnClickedExit()
+{
+    // A supervisor that has already ended leaves the state as it stands.
+    RequestExit();
+    Sleep(static_cast<DWORD>(m_nExitPauseMs));
+    End(IDOK);
+}
+
+void CPelorunDlg::End(int nResult)
+{
+    if (m_bEnded) return;
+    // Escape and a close request come here without the exit state; the
+    // supervisor is ended all the same, before the dialog lets go.
+    EndSupervisor();
+    m_bEnded = true;
+    m_nResult = nResult;
+    m_target.Detach();
+    if (m_bModeless) return;  // its owner destroys it
+    Win32EndDialog(m_hDlg, nResult);
+}
+
+void CPelorunDlg::OnClearLog()
+{
+    Win32ListReset(m_hDlg, IDC_LIST_LOG);
+}
+
+void CPelorunDlg::FrontAppendLog(const CString& text)
+{
+    Win32ListAdd(m_hDlg, IDC_LIST_LOG, text.Units());
+    Win32ListShowLast(m_hDlg, IDC_LIST_LOG);
+}
+
+void CPelorunDlg::FrontClearLog()
+{
+    Win32ListReset(m_hDlg, IDC_LIST_LOG);
+}
+
+// The search empties the log and writes its line every cycle; when the log
+// already shows exactly that line, nothing changes and nothing repaints.
+void CPelorunDlg::FrontResetLog(const CString& text)
+{
+    if (Win32ListCount(m_hDlg, IDC_LIST_LOG) == 1 &&
+        Win32ListText(m_hDlg, IDC_LIST_LOG, 0) == text.Units()) {
+        return;
+    }
+    CUpgradeEngine::FrontResetLog(text);
+}
+
+void CPelorunDlg::FrontSetProgress(int nPos)
+{
+    Win32SetProgressPos(m_hDlg, IDC_PROGRESS, nPos);
+}
+
+BOOL CPelorunDlg::RunOnFrontThread(const std::function<void()>& fn)
+{
+    return m_calls.Call(fn);
+}
+
+void CPelorunDlg::CloseFrontThreadCalls()
+{
+    m_calls.Close();
+}
+
+std::vector<CString> CPelorunDlg::LogLines() const
+{
+    const int nCount = Win32ListCount(m_hDlg, IDC_LIST_LOG);
+    std::vector<CString> lines(static_cast<size_t>(nCount > 0 ? nCount : 0));
+    for (int i = 0; i < nCount; ++i) lines[static_cast<size_t>(i)] = CString(Win32ListText(m_hDlg, IDC_LIST_LOG, i));
+    return lines;
+}
+
+int CPelorunDlg::ProgressPos() const
+{
+    return Win32GetProgressPos(m_hDlg, IDC_PROGRESS);
+}
+
+BOOL CPelorunDlg::IsTicked(int nId) const
+{
+    return Win32IsChecked(m_hDlg, nId) ? TRUE : FALSE;
+}
+
+CString CPelorunDlg::BoxText(int nId) const
+{
+    return CString(Win32GetItemText(m_hDlg, nId));
+}
+
+CPelorunDlg::FILE_CHOOSER WindowsFileChooser(const CPelorunDlg& owner)
+{
+    return [&owner](const char* pszFilter, const CString& folder, CString& path) {
+        // "name|pattern|": the one filter as the platform writes it.
+        const std::u16string filter = CString(pszFilter).Units();
+        const size_t nBar = filter.find(u'|');
+        const size_t nEnd = filter.find(u'|', nBar + 1);
+        std::u16string chosen;
+        if (!Win32OpenFileDialog(owner.GetSafeHwnd(), filter.substr(0, nBar), filter.substr(nBar + 1, nEnd - nBar - 1),
+                                 folder.Units(), chosen)) {
+            return false;
+        }
+        path = CString(chosen);
+        return true;
+    };
+}
+
+MessageBoxSink WindowsMessageBoxSink(const CPelorunDlg& owner)
+{
+    return [&owner](const CString& text, UINT type) {
+        // A box from another thread than the window's would not be modal
+        // to it; none of the loaders' boxes comes from elsewhere.
+        const bool bWarning = (type & MB_ICONWARNING) == MB_ICONWARNING;
+        return Win32MessageBox(owner.GetSafeHwnd(), text.Units(), CString(APP_CAPTION).Units(), bWarning);
+    };
+}
