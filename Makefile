@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 BUILD := build/default
 
 .PHONY: all deps configure build test demo run bench check-tsan check-asan fuzz install clean \
-        build-windows test-windows windows
+        build-windows test-windows windows deb test-deb
 
 all: build
 
@@ -59,6 +59,20 @@ windows: build-windows
 
 install: build
 	cmake --install $(BUILD)
+
+# The Debian package, from a tree of its own for /usr without the tests:
+# dist/pelorun_<version>_amd64.deb.
+deb: deps
+	@cmake --preset deb >/dev/null
+	@cmake --build --preset deb -j $(JOBS)
+	@rm -f build/deb/pelorun_*.deb
+	@cpack --preset deb
+	@mkdir -p dist && cp build/deb/pelorun_*_amd64.deb dist/
+
+# Installs, runs and purges the package in a clean Debian 12 root (as root;
+# the first run downloads the root with debootstrap).
+test-deb: deb
+	@scripts/test-deb.sh build/deb
 
 clean:
 	rm -rf build

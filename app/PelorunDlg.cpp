@@ -311,21 +311,20 @@ void CPelorunDlg::KeepInterruptedJobInView()
     if (m_bKeepLinkLost) m_nKeptRow = m_listLog.AddString(TEXT_HOST_DISCONNECTED);
 }
 
-void CPelorunDlg::OnEngineEvent(ENGINE_EVENT event, int nJob)
+void CPelorunDlg::OnEngineEvent(const ENGINE_NOTE& note)
 {
-    (void)nJob;
-    switch (event) {
+    switch (note.event) {
     case ENGINE_JOB_STARTED:
         m_bJobRunning = true;
         return;
-    case ENGINE_JOB_SUCCEEDED:
-        // The flags left say whether a second job follows.
-        m_bJobRunning = m_bUpgradeRemote || m_bUpgradeHost;
-        return;
-    case ENGINE_JOB_FAILED:
+    case ENGINE_JOB_ENDED:
+        if (note.end == JOB_END_SUCCEEDED) {
+            m_bJobRunning = HasJobsLeft();  // a second job follows
+            return;
+        }
         // A failure with the link kept is the job's own verdict, already
         // logged; one without a link is the interruption kept above.
-        if (m_nState != STATE_FIND_PORT) m_bJobRunning = false;
+        if (State() != STATE_FIND_PORT) m_bJobRunning = false;
         return;
     case ENGINE_FINISH_SENT:
         m_bJobRunning = false;

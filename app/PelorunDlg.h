@@ -83,14 +83,14 @@ protected:
     BOOL RunOnFrontThread(const std::function<void()>& fn) override;
     void CloseFrontThreadCalls() override;
     CMessageTarget* MessageTarget() override { return &m_pump; }
-    void OnEngineEvent(ENGINE_EVENT event, int nJob) override;
+    void OnEngineEvent(const ENGINE_NOTE& note) override;
 
 private:
     // What differs between the two file commands (and their restore).
     struct FILE_COMMAND {
         const char* pszFilter;
         CEdit CPelorunDlg::*pBox;
-        BOOL (CFileManage::*pLoader)(const CString&);
+        FILE_LOAD (CUpgradeEngine::*pLoader)(const CString&);
         const char* pszReadyText;
         const char* pszFailureText;
     };
@@ -104,8 +104,6 @@ private:
     QSize FrameAllowance() const;
     void DoDataExchange();
     void OpenFileCommand(const FILE_COMMAND& command);
-    BOOL IsJobRunning() const;
-    BOOL IsImageInUse() const;
     void RestoreFile(const CString& path, const FILE_COMMAND& command);
 
     // A job cut off by a lost link or an adapter change stays in view

@@ -22,7 +22,7 @@ void CPelorunDlg::RestoreFile(const CString& path, const FILE_COMMAND& command)
     if (path.IsEmpty()) return;
     CEdit& box = this->*command.pBox;
     box.SetWindowText(path);
-    if ((m_fileManage.*command.pLoader)(path)) {
+    if ((this->*command.pLoader)(path) == FILE_LOADED) {
         AddLogLine(command.pszReadyText);
         return;
     }

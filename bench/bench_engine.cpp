@@ -109,10 +109,6 @@ public:
             if (Clock::now() > deadline) return false;
             MSG msg;
             if (!Queue().GetMessage(msg, 5)) continue;
-            if (msg.message == WM_ENGINE_EVENT) {
-                OnFrontEvent(static_cast<ENGINE_EVENT>(msg.wParam), static_cast<int>(msg.lParam));
-                continue;
-            }
             const auto t0 = Clock::now();
             const size_t nBefore = m_blockSent.size();
             DispatchSerialMessage(msg);
@@ -122,12 +118,9 @@ public:
     }
     bool ConnectAndStart(BOOL bRemote, BOOL bHost)
     {
-        if (!m_pSupervisorThread) StartSupervisor();
-        if (!RunUntil([&] { return m_bHostConnected && m_nState == STATE_PROBE; })) return false;
-        m_bUpgradeRemote = bRemote;
-        m_bUpgradeHost = bHost;
-        m_bStartRequest = TRUE;
-        return true;
+        if (!IsSupervisorRunning()) StartSupervisor();
+        if (!RunUntil([&] { return IsHostConnected() && State() == STATE_PROBE; })) return false;
+        return RequestUpgrade(bRemote, bHost, FALSE) == START_ACCEPTED;
     }
     CSerialPortEx& Port() { return static_cast<CSerialPortEx&>(m_serialPort); }
 
@@ -140,9 +133,9 @@ protected:
     void FrontAppendLog(const CString&) override {}
     void FrontClearLog() override {}
     void FrontSetProgress(int) override {}
-    void OnFrontEvent(ENGINE_EVENT event, int) override
+    void OnEngineEvent(const ENGINE_NOTE& note) override
     {
-        switch (event) {
+        switch (note.event) {
         case ENGINE_BLOCK_SENT:
         case ENGINE_BLOCK_RESENT:
             m_blockSent.push_back(Clock::now());
@@ -150,7 +143,9 @@ protected:
         case ENGINE_FINISH_SENT:
             ++m_nFinishes;
             return;
-        case ENGINE_JOB_FAILED:
+        case ENGINE_JOB_ENDED:
+            if (note.end != JOB_END_SUCCEEDED) ++m_nFailures;
+            return;
         case ENGINE_LINK_LOST:
             ++m_nFailures;
             return;
@@ -249,8 +244,8 @@ bool RunPacedInProcess(const std::string& host, const std::string& remote, LINE_
     if (!sim.Start()) return false;
     CBenchEngine engine(sim.PortPath());
     engine.Port().SetPtyKeepsLinePace(TRUE);
-    if (!engine.m_fileManage.LoadRemoteFile(CString::FromUtf8(remote)) ||
-        !engine.m_fileManage.LoadHostFile(CString::FromUtf8(host))) {
+    if (engine.LoadRemoteFile(CString::FromUtf8(remote)) != FILE_LOADED ||
+        engine.LoadHostFile(CString::FromUtf8(host)) != FILE_LOADED) {
         return false;
     }
     g_nWrites = 0;
@@ -268,10 +263,10 @@ bool RunPacedInProcess(const std::string& host, const std::string& remote, LINE_
         return false;
     }
     const TURNAROUNDS turns = TurnaroundsFromWrites(TakeWrites());
-    bound = BoundFromDevice(sim, engine.m_timing.nFinishPauseMs);
+    bound = BoundFromDevice(sim, engine.Timing().nFinishPauseMs);
     // The finish takes its two bytes of line time, then the pause the device needs.
     const double finishLineMs = 2000.0 / options.nBytesPerSecond;
-    measuredMs = static_cast<double>(turns.finishOutNs - startNs) / 1e6 + finishLineMs + engine.m_timing.nFinishPauseMs;
+    measuredMs = static_cast<double>(turns.finishOutNs - startNs) / 1e6 + finishLineMs + engine.Timing().nFinishPauseMs;
 
     std::printf("turnaround at the line pace, through the engine and its threads, from idle (one whole upgrade)\n");
     std::printf("  span: the device's answer byte handed to the pty -> the tool's write(2) of the next block frame\n");
@@ -318,7 +313,7 @@ void BenchPacedUpgrade(const std::string& host, const std::string& remote)
     const int runs = std::max(1, std::atoi(std::getenv("BENCH_UPGRADE_RUNS") ? std::getenv("BENCH_UPGRADE_RUNS") : "3"));
     std::vector<double> wholeMs;
     int nFailed = 0;
-    const std::string flasher = bench::BuiltProgram("tools/flash/pelorun-flash");
+    const std::string flasher = bench::BuiltProgram("flasher/pelorun-flash");
     for (int i = 0; i < runs; ++i) {
         const SPAWNED run =
             SpawnAndWait({flasher, "--simulate", "--sim-line-rate", "--host", host, "--remote", remote, "--quiet"});
@@ -348,8 +343,10 @@ void BenchTurnaroundUnpaced(const std::string& host)
     CDeviceSim sim;
     if (!sim.Start()) return;
     CBenchEngine engine(sim.PortPath());
-    engine.m_timing.nFinishPauseMs = 0;
-    if (!engine.m_fileManage.LoadHostFile(CString::FromUtf8(host))) return;
+    ENGINE_TIMING timing = engine.Timing();
+    timing.nFinishPauseMs = 0;
+    engine.SetTiming(timing);
+    if (engine.LoadHostFile(CString::FromUtf8(host)) != FILE_LOADED) return;
     std::vector<double> roundTrips;
     for (int run = 0; run < RUNS; ++run) {
         engine.m_blockSent.clear();
@@ -390,7 +387,7 @@ void BenchFlasherMemory(const std::string& host, const std::string& remote, cons
         return;
     }
     constexpr int RUNS = 5;
-    const std::string flasher = bench::BuiltProgram("tools/flash/pelorun-flash");
+    const std::string flasher = bench::BuiltProgram("flasher/pelorun-flash");
     const std::string out = dir.Path("time.out");
     std::vector<double> separate;
     std::vector<double> builtIn;

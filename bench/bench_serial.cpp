@@ -57,20 +57,20 @@ bool MeasureTurnaround()
     }
     CMessageQueue queue;
     CSerialPortEx port;
-    if (!port.OpenPort(&queue, CString(sim.PortPath()), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS) || !port.StartReader()) {
+    if (!port.OpenPort(&queue, CString(sim.PortPath()), 56000, 'N', 8, 1, EV_RXCHAR) || !port.StartReader()) {
         std::printf("turnaround: could not open %s\n", sim.PortPath().c_str());
         return false;
     }
     BYTE frame[SIM_HOST_FRAME_LEN];
-    port.m_nExpectedLen = 1;
     for (int round = 0; round <= ROUNDS; ++round) {
         BuildHostFrame(frame, 0x3000 + 1024u * static_cast<DWORD>(round % 64));
-        port.SendRequest(frame, SIM_HOST_FRAME_LEN);
+        port.SendRequest(frame, SIM_HOST_FRAME_LEN, 1);
         MSG msg;
-        if (!queue.GetMessage(msg, 5000) || msg.message != WM_SERIAL_RECEIVED || port.m_rxBuf[0] != SIM_REPLY_ACK) {
+        if (!queue.GetMessage(msg, 5000) || msg.message != WM_SERIAL_RECEIVED || port.Reply()[0] != SIM_REPLY_ACK) {
             std::printf("turnaround: no answer in round %d\n", round);
             return false;
         }
+        port.ReplyTaken();
     }
     sim.WaitForFrames(ROUNDS + 1, 5000);  // the device records a frame just after answering it
     const std::vector<SIM_FRAME> frames = sim.Frames();

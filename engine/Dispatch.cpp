@@ -1,6 +1,9 @@
 // The dispatch of replies, the lost link, and the rules both protocols share.
+#include "engine/EngineClock.h"
 #include "engine/EngineTexts.h"
 #include "engine/UpgradeEngine.h"
+
+#include <algorithm>
 
 BOOL CUpgradeEngine::DispatchSerialMessage(const MSG& msg)
 {
@@ -19,22 +22,33 @@ long CUpgradeEngine::OnSerialReceived(WPARAM wParam, LPARAM lParam)
 {
     (void)lParam;
     const int n = wParam > SERIAL_BUFFER_SIZE ? SERIAL_BUFFER_SIZE : static_cast<int>(wParam);
+    // The only read of the port's reply: its bytes go to the step with it.
+    const BYTE* pReply = m_serialPort.Reply();
     // Notifications still queued when the front end shuts down are dropped:
     // the reader is gone and nothing may be sent any more.
     if (!m_bEnding) {
+        NoteReply(pReply, n);
         if (m_bUpgradeRemote) {
-            RemoteUpgradeStep(n);
+            RemoteUpgradeStep(pReply, n);
         } else if (m_bUpgradeHost) {
-            HostUpgradeStep(n);
+            HostUpgradeStep(pReply, n);
         } else {
-            NoteReadyAnswer(n);
+            NoteReadyAnswer(pReply, n);
         }
     }
-    // Done with m_rxBuf: the reader may fill it again. Probes do not wait for
-    // the front end, so without this an answer could land while the last
-    // one is still being read.
+    // The reader fills the buffer again only from here on.
     m_serialPort.ReplyTaken();
     return 0;
+}
+
+void CUpgradeEngine::NoteReply(const BYTE* pReply, int n)
+{
+    m_llLastReplyMs = SteadyMs();
+    m_lastReply.nState = m_nState;
+    m_lastReply.nLen = n;
+    m_lastReply.nExpectedLen = m_serialPort.ExpectedReplyLen();
+    std::fill(std::begin(m_lastReply.abHead), std::end(m_lastReply.abHead), BYTE{0});
+    std::copy_n(pReply, std::min(n, REPLY_HEAD_LEN), m_lastReply.abHead);
 }
 
 long CUpgradeEngine::OnSerialClosed(WPARAM wParam, LPARAM lParam)
@@ -47,23 +61,23 @@ long CUpgradeEngine::OnSerialClosed(WPARAM wParam, LPARAM lParam)
     m_bUpgradeRemote = FALSE;
     m_bUpgradeHost = FALSE;
     AddLogLine(TEXT_HOST_DISCONNECTED);
-    OnEngineEvent(ENGINE_LINK_LOST, JOB_NONE);
+    Notify(ENGINE_LINK_LOST, JOB_NONE);
     return 0;
 }
 
-void CUpgradeEngine::NoteReadyAnswer(int n)
+void CUpgradeEngine::NoteReadyAnswer(const BYTE* pReply, int n)
 {
-    if (n != 1 || m_serialPort.m_rxBuf[0] != REPLY_READY) return;
+    if (n != 1 || pReply[0] != REPLY_READY) return;
     if (!m_bHostConnected) {
         AddLogLine(TEXT_HOST_CONNECTED);
-        OnEngineEvent(ENGINE_CONNECTED, JOB_NONE);
+        Notify(ENGINE_CONNECTED, JOB_NONE);
     }
     m_bHostConnected = TRUE;
 }
 
 // TRUE when the state is not one of the protocol's own and the reply has
 // been dealt with here.
-BOOL CUpgradeEngine::ApplySharedRules(int n)
+BOOL CUpgradeEngine::ApplySharedRules(const BYTE* pReply, int n)
 {
     switch (m_nState) {
     case STATE_IDENTIFY:
@@ -71,8 +85,8 @@ BOOL CUpgradeEngine::ApplySharedRules(int n)
     case STATE_WRITE:
         return FALSE;
     case STATE_PROBE:
-        NoteReadyAnswer(n);
-        if (n == 1 && m_serialPort.m_rxBuf[0] == REPLY_READY && m_bStartRequest) {
+        NoteReadyAnswer(pReply, n);
+        if (n == 1 && pReply[0] == REPLY_READY && m_bStartRequest) {
             m_bStartRequest = FALSE;
             BeginJob(m_bUpgradeRemote ? JOB_REMOTE : JOB_HOST, TRUE);
         }
@@ -87,7 +101,7 @@ BOOL CUpgradeEngine::ApplySharedRules(int n)
         const BOOL bHadJob = m_bUpgradeRemote || m_bUpgradeHost;
         m_bUpgradeRemote = FALSE;
         m_bUpgradeHost = FALSE;
-        if (bHadJob) OnEngineEvent(ENGINE_JOB_FAILED, JOB_NONE);
+        if (bHadJob) EndJob(JOB_NONE, JOB_END_LINK_LOST);
         return TRUE;
     }
     }
@@ -96,33 +110,48 @@ BOOL CUpgradeEngine::ApplySharedRules(int n)
 void CUpgradeEngine::EnterProbeState()
 {
     m_nState = STATE_PROBE;
-    m_serialPort.m_nExpectedLen = 1;
 }
 
 // The failure return: the job is over, the link stays and probing resumes.
-void CUpgradeEngine::FailJob(const char* text)
+// A failure the operator's log has no line for (text null) leaves it as it is.
+void CUpgradeEngine::FailJob(const char* text, JOB_END end)
 {
     const int nJob = m_bUpgradeRemote ? JOB_REMOTE : JOB_HOST;
     m_bUpgradeRemote = FALSE;
     m_bUpgradeHost = FALSE;
     EnterProbeState();
-    AddLogLine(text);
-    OnEngineEvent(ENGINE_JOB_FAILED, nJob);
+    if (text) AddLogLine(text);
+    EndJob(nJob, end);
+}
+
+void CUpgradeEngine::EndJob(int nJob, JOB_END end)
+{
+    ENGINE_NOTE note;
+    note.event = ENGINE_JOB_ENDED;
+    note.nJob = nJob;
+    note.end = end;
+    note.nState = m_nState;
+    Notify(note);
+}
+
+void CUpgradeEngine::SendRequest(const BYTE* pData, int nLen, int nReplyLen)
+{
+    m_serialPort.SendRequest(pData, nLen, nReplyLen);
 }
 
 // The device's id 0x0407, low byte first, at byte 0 or at byte 1: a late
 // answer byte to the previous request may still lead the reply.
-BOOL CUpgradeEngine::IsIdentifyReply() const
+BOOL CUpgradeEngine::IsIdentifyReply(const BYTE* pReply)
 {
-    const BYTE* b = m_serialPort.m_rxBuf;
+    const BYTE* b = pReply;
     constexpr BYTE lo = DEVICE_ID & 0xFF;
     constexpr BYTE hi = DEVICE_ID >> 8;
     return (b[0] == lo && b[1] == hi) || (b[1] == lo && b[2] == hi);
 }
 
-CUpgradeEngine::READ_CHECK CUpgradeEngine::CheckReadReply() const
+CUpgradeEngine::READ_CHECK CUpgradeEngine::CheckReadReply(const BYTE* pReply)
 {
-    const BYTE* b = m_serialPort.m_rxBuf;
+    const BYTE* b = pReply;
     if (b[0] == 0x04 && b[1] == 0x04 && b[2] == 0x00) return READ_CHECK_SHORT;
     // Byte 1 is the high byte here.
     if (b[1] * 256 + b[2] >= 0x3000) return READ_CHECK_LONG;

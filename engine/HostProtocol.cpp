@@ -22,35 +22,34 @@ constexpr BYTE READ_REQUEST[4] = {CMD_READ, 0x00, 0x00, 0x00};
 
 } // namespace
 
-void CUpgradeEngine::HostUpgradeStep(int n)
+void CUpgradeEngine::HostUpgradeStep(const BYTE* pReply, int n)
 {
-    if (ApplySharedRules(n)) return;
+    if (ApplySharedRules(pReply, n)) return;
     switch (m_nState) {
     case STATE_IDENTIFY:
-        HostIdentified(n);
+        HostIdentified(pReply, n);
         return;
     case STATE_READ_CHECK:
-        HostReadChecked(n);
+        HostReadChecked(pReply, n);
         return;
     case STATE_WRITE:
-        HostBlockAnswered(n);
+        HostBlockAnswered(pReply, n);
         return;
     default:
         return;
     }
 }
 
-void CUpgradeEngine::HostIdentified(int n)
+void CUpgradeEngine::HostIdentified(const BYTE* pReply, int n)
 {
-    if (n != IDENTIFY_REPLY_LEN) return FailJob(TEXT_READ_FAILED);
-    if (!IsIdentifyReply()) return FailJob(TEXT_UPGRADE_FAILED);
-    if (!m_serialPort.m_bReaderRunning) return;
+    if (n != IDENTIFY_REPLY_LEN) return FailJob(TEXT_READ_FAILED, JOB_END_IDENTIFY_REFUSED);
+    if (!IsIdentifyReply(pReply)) return FailJob(TEXT_UPGRADE_FAILED, JOB_END_IDENTIFY_REFUSED);
+    if (!m_serialPort.IsReaderRunning()) return;
     m_nState = STATE_READ_CHECK;
-    m_serialPort.m_nExpectedLen = READ_REPLY_LEN;
-    m_serialPort.SendRequest(READ_REQUEST, sizeof READ_REQUEST);
+    SendRequest(READ_REQUEST, sizeof READ_REQUEST, READ_REPLY_LEN);
 }
 
-void CUpgradeEngine::HostReadChecked(int n)
+void CUpgradeEngine::HostReadChecked(const BYTE* pReply, int n)
 {
     if (n != READ_REPLY_LEN) {
         // A torn read of the device's memory leaves the link in doubt: the
@@ -59,33 +58,40 @@ void CUpgradeEngine::HostReadChecked(int n)
         m_bUpgradeHost = FALSE;
         AbortLink();
         AddLogLine(TEXT_READ_FAILED_RETRY);
-        OnEngineEvent(ENGINE_JOB_FAILED, JOB_HOST);
+        EndJob(JOB_HOST, JOB_END_READ_CHECK_FAILED);
         return;
     }
-    const READ_CHECK check = CheckReadReply();
-    if (check == READ_CHECK_FAILED) return FailJob(TEXT_READ_FAILED);
+    const READ_CHECK check = CheckReadReply(pReply);
+    if (check == READ_CHECK_FAILED) return FailJob(TEXT_READ_FAILED, JOB_END_READ_CHECK_FAILED);
     m_bShortFrame = check == READ_CHECK_SHORT ? TRUE : FALSE;
-    if (!m_serialPort.m_bReaderRunning) return;
+    if (!m_serialPort.IsReaderRunning()) return;
     m_nWritePos = m_bShortFrame ? HOST_START_SHORT : HOST_START_LONG;
     m_nSentCount = 0;
     m_nBlockStart = m_nWritePos.load();
+    m_nRefusalsInRow = 0;
     m_nState = STATE_WRITE;
     SendHostBlock();
-    OnEngineEvent(ENGINE_BLOCK_SENT, JOB_HOST);
+    Notify(ENGINE_BLOCK_SENT, JOB_HOST);
 }
 
-void CUpgradeEngine::HostBlockAnswered(int n)
+void CUpgradeEngine::HostBlockAnswered(const BYTE* pReply, int n)
 {
     if (n != 1) return;
-    const BYTE answer = m_serialPort.m_rxBuf[0];
+    const BYTE answer = pReply[0];
     if (answer >= 2) return;  // noise on the line; the device answers again
     const BOOL bRefused = answer == REPLY_NAK;
     if (bRefused) {
         m_nSentCount -= static_cast<int>(HOST_BLOCK_UNITS);
         m_nWritePos = m_nBlockStart.load();
     }
+    m_nRefusalsInRow = bRefused ? m_nRefusalsInRow + 1 : 0;
     SetProgress(m_nSentCount * 100 / HOST_RANGE_UNITS);
-    if (!m_serialPort.m_bReaderRunning) return FailJob(TEXT_READ_FAILED);
+    if (!m_serialPort.IsReaderRunning()) return FailJob(TEXT_READ_FAILED, JOB_END_LINK_LOST);
+    // A device that refuses one block for ever would keep the job going for
+    // ever, replies flowing; the operator's log has no line for this.
+    if (m_timing.nMaxResends > 0 && m_nRefusalsInRow > m_timing.nMaxResends) {
+        return FailJob(nullptr, JOB_END_BLOCK_REFUSED_TOO_OFTEN);
+    }
 
     DWORD next = m_nWritePos;
     if (next >= HOST_DONE_FIRST && next <= HOST_DONE_LAST) {
@@ -95,16 +101,16 @@ void CUpgradeEngine::HostBlockAnswered(int n)
         m_nState = STATE_JOB_DONE;
         AddLogLine(TEXT_HOST_SUCCEEDED);
         SetProgress(100);
-        OnEngineEvent(ENGINE_JOB_SUCCEEDED, JOB_HOST);
+        EndJob(JOB_HOST, JOB_END_SUCCEEDED);
         WakeSupervisor();  // the finish, or the next job, need not wait for the cycle
         return;
     }
     if (next > HOST_RANGE_END) next = 0;
     m_nWritePos = next;
     m_nBlockStart = next;
-    if (next > HOST_LAST_BLOCK) return FailJob(TEXT_READ_FAILED);
+    if (next > HOST_LAST_BLOCK) return FailJob(TEXT_READ_FAILED, JOB_END_ABORTED);
     SendHostBlock();
-    OnEngineEvent(bRefused ? ENGINE_BLOCK_RESENT : ENGINE_BLOCK_SENT, JOB_HOST);
+    Notify(bRefused ? ENGINE_BLOCK_RESENT : ENGINE_BLOCK_SENT, JOB_HOST);
 }
 
 // Builds the block at m_nWritePos: opcode, 3-byte address, three bytes per
@@ -131,6 +137,5 @@ void CUpgradeEngine::SendHostBlock()
     frame[HOST_CHECKSUM_AT + 1] = static_cast<BYTE>(sum >> 8);
     m_nWritePos = address + HOST_BLOCK_UNITS;
     m_nSentCount += static_cast<int>(HOST_BLOCK_UNITS);
-    m_serialPort.m_nExpectedLen = 1;
-    m_serialPort.SendRequest(frame, m_bShortFrame ? HOST_CHECKSUM_AT : HOST_FRAME_LEN);
+    SendRequest(frame, m_bShortFrame ? HOST_CHECKSUM_AT : HOST_FRAME_LEN, 1);
 }

@@ -17,18 +17,18 @@ constexpr int REMOTE_CHECKSUM_AT = 1028;
 
 } // namespace
 
-void CUpgradeEngine::RemoteUpgradeStep(int n)
+void CUpgradeEngine::RemoteUpgradeStep(const BYTE* pReply, int n)
 {
-    if (ApplySharedRules(n)) return;
+    if (ApplySharedRules(pReply, n)) return;
     switch (m_nState) {
     case STATE_IDENTIFY:
-        RemoteIdentified(n);
+        RemoteIdentified(pReply, n);
         return;
     case STATE_READ_CHECK:
-        RemoteReadChecked(n);
+        RemoteReadChecked(pReply, n);
         return;
     case STATE_WRITE:
-        RemoteBlockAnswered(n);
+        RemoteBlockAnswered(pReply, n);
         return;
     default:
         return;
@@ -41,51 +41,50 @@ BOOL CUpgradeEngine::IsRemoteCountValid() const
     return nWords >= REMOTE_MIN_WORDS && nWords <= REMOTE_MAX_WORDS;
 }
 
-void CUpgradeEngine::RemoteIdentified(int n)
+void CUpgradeEngine::RemoteIdentified(const BYTE* pReply, int n)
 {
-    if (n != IDENTIFY_REPLY_LEN) return FailJob(TEXT_READ_FAILED_RETRY);
-    if (!IsIdentifyReply()) return FailJob(TEXT_UPGRADE_FAILED);
-    if (!m_serialPort.m_bReaderRunning) return;
+    if (n != IDENTIFY_REPLY_LEN) return FailJob(TEXT_READ_FAILED_RETRY, JOB_END_IDENTIFY_REFUSED);
+    if (!IsIdentifyReply(pReply)) return FailJob(TEXT_UPGRADE_FAILED, JOB_END_IDENTIFY_REFUSED);
+    if (!m_serialPort.IsReaderRunning()) return;
     m_nState = STATE_READ_CHECK;
-    m_serialPort.m_nExpectedLen = READ_REPLY_LEN;
     // The read request is built in the frame buffer, like every remote request.
     BYTE* request = m_abRemoteFrame;
     request[0] = CMD_READ;
     request[1] = 0x00;
     request[2] = 0x00;
     request[3] = 0x00;
-    m_serialPort.SendRequest(request, 4);
+    SendRequest(request, 4, READ_REPLY_LEN);
 }
 
-void CUpgradeEngine::RemoteReadChecked(int n)
+void CUpgradeEngine::RemoteReadChecked(const BYTE* pReply, int n)
 {
     // Unlike the host job, a bad read here keeps the link and the supervisor.
-    if (n != READ_REPLY_LEN) return FailJob(TEXT_READ_FAILED_RETRY);
-    const READ_CHECK check = CheckReadReply();
-    if (check == READ_CHECK_FAILED) return FailJob(TEXT_READ_FAILED_RETRY);
+    if (n != READ_REPLY_LEN) return FailJob(TEXT_READ_FAILED_RETRY, JOB_END_READ_CHECK_FAILED);
+    const READ_CHECK check = CheckReadReply(pReply);
+    if (check == READ_CHECK_FAILED) return FailJob(TEXT_READ_FAILED_RETRY, JOB_END_READ_CHECK_FAILED);
     m_bShortFrame = check == READ_CHECK_SHORT ? TRUE : FALSE;
-    if (!IsRemoteCountValid()) return FailJob(TEXT_REMOTE_FILE_ERROR);
-    if (!m_serialPort.m_bReaderRunning) return;
+    if (!IsRemoteCountValid()) return FailJob(TEXT_REMOTE_FILE_ERROR, JOB_END_FILE_REFUSED);
+    if (!m_serialPort.IsReaderRunning()) return;
     m_nWritePos = 0;
     m_nState = STATE_WRITE;
     SendRemoteFrame();
-    OnEngineEvent(ENGINE_BLOCK_SENT, JOB_REMOTE);
+    Notify(ENGINE_BLOCK_SENT, JOB_REMOTE);
 }
 
-void CUpgradeEngine::RemoteBlockAnswered(int n)
+void CUpgradeEngine::RemoteBlockAnswered(const BYTE* pReply, int n)
 {
-    if (n != 1 || m_serialPort.m_rxBuf[0] != REPLY_ACK) return FailJob(TEXT_READ_FAILED_RETRY);
-    if (!IsRemoteCountValid()) return FailJob(TEXT_REMOTE_FILE_ERROR);
+    if (n != 1 || pReply[0] != REPLY_ACK) return FailJob(TEXT_READ_FAILED_RETRY, JOB_END_FRAME_REFUSED);
+    if (!IsRemoteCountValid()) return FailJob(TEXT_REMOTE_FILE_ERROR, JOB_END_FILE_REFUSED);
     const DWORD nWords = static_cast<DWORD>(m_fileManage.m_nRemoteWords);
     // Success only once the device has accepted the frame that holds the
     // last word: a refused last frame is a failed job, and its late answer
     // must not meet the next job's identification.
     if (m_nWritePos > nWords) return RemoteSucceeded();
     SetProgress(static_cast<int>(m_nWritePos * 100 / nWords));
-    if (!m_serialPort.m_bReaderRunning) return;
+    if (!m_serialPort.IsReaderRunning()) return;
     Sleep(static_cast<DWORD>(m_timing.nRemoteFramePauseMs));
     SendRemoteFrame();
-    OnEngineEvent(ENGINE_BLOCK_SENT, JOB_REMOTE);
+    Notify(ENGINE_BLOCK_SENT, JOB_REMOTE);
 }
 
 void CUpgradeEngine::RemoteSucceeded()
@@ -95,7 +94,7 @@ void CUpgradeEngine::RemoteSucceeded()
     m_nState = STATE_JOB_DONE;
     AddLogLine(TEXT_REMOTE_SUCCEEDED);
     SetProgress(100);
-    OnEngineEvent(ENGINE_JOB_SUCCEEDED, JOB_REMOTE);
+    EndJob(JOB_REMOTE, JOB_END_SUCCEEDED);
     // The finish need not wait for the cycle. The host job's identification
     // does: a device may still send surplus bytes after its last answer, and
     // the cycle's wait lets them pass before a reply they could spoil.
@@ -125,6 +124,5 @@ void CUpgradeEngine::SendRemoteFrame()
     frame[REMOTE_CHECKSUM_AT] = static_cast<BYTE>(sum);
     frame[REMOTE_CHECKSUM_AT + 1] = static_cast<BYTE>(sum >> 8);
     m_nWritePos = first + REMOTE_WORDS_PER_FRAME;
-    m_serialPort.m_nExpectedLen = 1;
-    m_serialPort.SendRequest(frame, m_bShortFrame ? REMOTE_CHECKSUM_AT : REMOTE_FRAME_LEN);
+    SendRequest(frame, m_bShortFrame ? REMOTE_CHECKSUM_AT : REMOTE_FRAME_LEN, 1);
 }

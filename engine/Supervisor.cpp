@@ -50,12 +50,6 @@ void CUpgradeEngine::WakeSupervisor()
     m_hWakeEvent.SetEvent();
 }
 
-void CUpgradeEngine::SetStartRequest()
-{
-    m_bStartRequest = TRUE;
-    WakeSupervisor();
-}
-
 void CUpgradeEngine::RunSupervisor()
 {
     t_pSupervisedEngine = this;
@@ -65,15 +59,18 @@ void CUpgradeEngine::RunSupervisor()
     if (!WaitForStop(m_timing.nCycleMs)) {
         for (;;) {
             const CString found = m_portFinder ? m_portFinder() : CString();
+            NoteFoundPort(found);
             // A vanished adapter, or one that came back under another name,
             // ends whatever ran on the old link; the job flags stay.
             if (found.IsEmpty() || found != lastTried) {
                 m_bHostConnected = FALSE;
-                m_nState = STATE_FIND_PORT;
+                const BYTE lost = m_nState.exchange(STATE_FIND_PORT);
+                if (lost != STATE_FIND_PORT && lost != STATE_EXIT) Notify(ENGINE_ADAPTER_LOST, JOB_NONE);
             }
             const BYTE before = m_nState;
             ActOnState(found, lastTried);
             if (m_nState == STATE_EXIT) break;
+            WatchJob();
             // A link just opened is probed at once.
             if (before == STATE_FIND_PORT && m_nState == STATE_PROBE) WakeSupervisor();
             if (WaitForNextCycle()) break;
@@ -94,12 +91,13 @@ void CUpgradeEngine::ActOnState(const CString& found, CString& lastTried)
         lastTried = found;
         if (OpenLink(found)) {
             m_nState = STATE_PROBE;
+            Notify(ENGINE_PORT_OPENED, JOB_NONE);
             AddLogLine(TEXT_SEARCHING_HOST);
         }
         return;
     case STATE_PROBE:
-        if (m_serialPort.m_bReaderRunning) {
-            m_serialPort.SendRequest(PROBE_REQUEST, sizeof PROBE_REQUEST);
+        if (m_serialPort.IsReaderRunning()) {
+            SendRequest(PROBE_REQUEST, sizeof PROBE_REQUEST, 1);
         } else {
             m_nState = STATE_FIND_PORT;
         }
@@ -121,8 +119,8 @@ void CUpgradeEngine::ActOnState(const CString& found, CString& lastTried)
 void CUpgradeEngine::FinishLastJob()
 {
     EnterProbeState();
-    m_serialPort.SendRequest(CMD_FINISH, sizeof CMD_FINISH);
-    OnEngineEvent(ENGINE_FINISH_SENT, JOB_NONE);
+    SendRequest(CMD_FINISH, sizeof CMD_FINISH, 1);
+    Notify(ENGINE_FINISH_SENT, JOB_NONE);
     // The device restarts after the finish command; a stop still ends the pause.
     WaitForStop(m_timing.nFinishPauseMs);
 }
@@ -140,16 +138,15 @@ BOOL CUpgradeEngine::RequestFinish()
 BOOL CUpgradeEngine::OpenLink(const CString& portName)
 {
     if (!m_serialPort.OpenPort(MessageTarget(), portName, LINK_BAUD, LINK_PARITY, LINK_DATA_BITS, LINK_STOP_BITS,
-                               EV_RXCHAR | EV_CTS)) {
+                               EV_RXCHAR)) {
         return FALSE;
     }
-    if (!m_serialPort.m_bReaderRunning && !m_serialPort.StartReader()) {
+    if (!m_serialPort.IsReaderRunning() && !m_serialPort.StartReader()) {
         AddLogLine(TEXT_READER_FAILED);
         m_serialPort.ClosePort();
         return FALSE;
     }
     m_nState = STATE_PROBE;
-    m_serialPort.m_nExpectedLen = 1;
     m_hStopEvent.ResetEvent();
     m_nWritePos = 0;
     return TRUE;
@@ -171,11 +168,10 @@ void CUpgradeEngine::BeginJob(int nJob, BOOL bFromReadyAnswer)
 {
     AddLogLine(nJob == JOB_REMOTE ? TEXT_REMOTE_STARTED : TEXT_HOST_STARTED);
     if (bFromReadyAnswer) SetProgress(nJob == JOB_REMOTE ? REMOTE_PROGRESS_AT_START : HOST_PROGRESS_AT_START);
-    OnEngineEvent(ENGINE_JOB_STARTED, nJob);
-    if (m_serialPort.m_bReaderRunning) {
+    Notify(ENGINE_JOB_STARTED, nJob);
+    if (m_serialPort.IsReaderRunning()) {
         m_nState = STATE_IDENTIFY;
-        m_serialPort.m_nExpectedLen = IDENTIFY_REPLY_LEN;
-        m_serialPort.SendRequest(IDENTIFY_REQUEST, sizeof IDENTIFY_REQUEST);
+        SendRequest(IDENTIFY_REQUEST, sizeof IDENTIFY_REQUEST, IDENTIFY_REPLY_LEN);
     }
     m_nWritePos = 0;
 }

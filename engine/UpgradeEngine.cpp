@@ -1,5 +1,7 @@
-// Life of the engine and the operator output.
+// Life of the engine, the commands of its front ends and the operator output.
 #include "engine/UpgradeEngine.h"
+
+#include "engine/EngineClock.h"
 
 CUpgradeEngine::CUpgradeEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder)
     : m_serialPort(*port), m_ownedPort(std::move(port)), m_portFinder(std::move(portFinder))
@@ -93,4 +95,99 @@ void CUpgradeEngine::SetProgress(int nPos)
         return;
     }
     FrontSetProgress(nPos);
+}
+
+BOOL CUpgradeEngine::IsJobRunning() const
+{
+    const BYTE nState = m_nState;
+    return nState != STATE_FIND_PORT && nState != STATE_PROBE;
+}
+
+BOOL CUpgradeEngine::IsImageInUse() const
+{
+    if (IsJobRunning()) return TRUE;
+    // An accepted start begins at the device's next ready answer, from the
+    // image as it stands then.
+    return m_bStartRequest && (m_bUpgradeRemote || m_bUpgradeHost);
+}
+
+START_REFUSAL CUpgradeEngine::RequestUpgrade(BOOL bRemote, BOOL bHost, BOOL bVerify)
+{
+    // While a job runs its flags stay as they are; the checks still run in
+    // order, and the request is refused as busy.
+    const BOOL bMayChooseJobs = !IsJobRunning();
+    if (bMayChooseJobs) {
+        m_bUpgradeRemote = FALSE;
+        m_bUpgradeHost = FALSE;
+    }
+    m_bStartRequest = FALSE;
+    int nChosen = 0;
+    if (bRemote) {
+        if (bMayChooseJobs) m_bUpgradeRemote = TRUE;
+        nChosen = 1;
+        if (!m_fileManage.m_bRemoteFileReady) return START_REFUSED_REMOTE_FILE;
+    }
+    if (bHost) {
+        ++nChosen;
+        if (bMayChooseJobs) m_bUpgradeHost = TRUE;
+        if (!m_fileManage.m_bHostFileReady) return START_REFUSED_HOST_FILE;
+    }
+    if (bVerify) ++nChosen;
+    if (nChosen == 0) return START_REFUSED_CHOOSE_ITEMS;
+    if (!m_bHostConnected) return START_REFUSED_NOT_CONNECTED;
+    if (m_nState != STATE_PROBE) return START_REFUSED_BUSY;
+    SetProgress(0);
+    m_llLastReplyMs = SteadyMs();  // the watchdog waits for the ready answer from now
+    // Last: the job starts from this flag at the next ready answer, which
+    // the supervisor asks for at once instead of at its next cycle.
+    m_bStartRequest = TRUE;
+    WakeSupervisor();
+    return START_ACCEPTED;
+}
+
+FILE_LOAD CUpgradeEngine::LoadRemoteFile(const CString& path)
+{
+    return LoadFile(&CFileManage::LoadRemoteFile, path);
+}
+
+FILE_LOAD CUpgradeEngine::LoadHostFile(const CString& path)
+{
+    return LoadFile(&CFileManage::LoadHostFile, path);
+}
+
+// A load refills the image in place: never while a job may be sending it.
+FILE_LOAD CUpgradeEngine::LoadFile(BOOL (CFileManage::*pLoader)(const CString&), const CString& path)
+{
+    if (IsImageInUse()) return FILE_LOAD_BUSY;
+    return (m_fileManage.*pLoader)(path) ? FILE_LOADED : FILE_LOAD_FAILED;
+}
+
+CString CUpgradeEngine::PortInUse() const
+{
+    std::lock_guard lock(m_csPortFound);
+    return m_strPortFound;
+}
+
+void CUpgradeEngine::NoteFoundPort(const CString& found)
+{
+    std::lock_guard lock(m_csPortFound);
+    m_strPortFound = found;
+}
+
+void CUpgradeEngine::Notify(const ENGINE_NOTE& note)
+{
+    if (IsSupervisorThread()) {
+        RunOnFrontThread([this, &note] { OnEngineEvent(note); });
+        return;
+    }
+    OnEngineEvent(note);
+}
+
+void CUpgradeEngine::Notify(ENGINE_EVENT event, int nJob)
+{
+    ENGINE_NOTE note;
+    note.event = event;
+    note.nJob = nJob;
+    note.nState = m_nState;
+    Notify(note);
 }

@@ -8,6 +8,7 @@
 #include "files/HexFile.h"
 #include "files/Images.h"
 #include "files/LoadFailure.h"
+#include "files/RemoteDirectory.h"
 #include "files/RemoteFile.h"
 #include "platform/CArray.h"
 #include "platform/CString.h"
@@ -17,11 +18,9 @@
 
 constexpr int REMOTE_BLOCK_WORDS = 2320;             // one data block in the image
 constexpr int REMOTE_IMAGE_MAX_WORDS = 1048575;      // words the image may count
-constexpr int REMOTE_DIRECTORY_ENTRY_WORDS = 6;      // 12 bytes per record
 constexpr int REMOTE_MIN_BLOCKS = 5;                 // fewer: a file of the old format
 constexpr int REMOTE_MAX_BLOCKS = 16;                // more is refused
 constexpr int REMOTE_NAME_CHARS_IN_IMAGE = 16;
-constexpr BYTE REMOTE_NO_BLOCK = 0xFF;               // directory: no block bears the name
 
 // The largest data file that can load, refused unread when larger. Every
 // text is a count and at most REMOTE_TEXT_MAX_UNITS units; the header text

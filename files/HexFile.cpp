@@ -137,7 +137,7 @@ BOOL CheckResetTarget(BOOL bWroteSlot0, LOAD_FAILURE* pFailure)
 {
     if (!bWroteSlot0)
         return Refuse(pFailure, 0, "no data for program address 0, the reset vector");
-    const DWORD dwTarget = g_dwHostImage[0] & 0xFFFF;
+    const DWORD dwTarget = HostResetTarget();
     if (dwTarget < HOST_MIN_RESET_TARGET)
         return Refuse(pFailure, 0, DescribeCheck("reset target at program address 0 is 0x%04X, below 0x%04X",
                                             dwTarget, HOST_MIN_RESET_TARGET));
@@ -145,6 +145,11 @@ BOOL CheckResetTarget(BOOL bWroteSlot0, LOAD_FAILURE* pFailure)
 }
 
 } // namespace
+
+DWORD HostResetTarget()
+{
+    return g_dwHostImage[0] & 0xFFFF;
+}
 
 CString GetFileExt(const CString& strPath)
 {

@@ -9,6 +9,10 @@ constexpr DWORD HOST_MAX_ADDRESS = 0x157FF;      // highest program address that
 constexpr DWORD HOST_MIN_RESET_TARGET = 0x3000;  // slot 0's low 16 bits must reach this
 constexpr int HEX_MAX_LINE_CHARS = 521;          // ":" + 2 * (5 + 255) digits
 
+// Where the device starts after an upgrade: the low 16 bits of slot 0 of
+// g_dwHostImage, which a loaded file must set to HOST_MIN_RESET_TARGET or above.
+DWORD HostResetTarget();
+
 // The characters after the last "." of the path. Fewer than 4 characters
 // give an empty text; 4 or more without a "." give the whole path.
 CString GetFileExt(const CString& strPath);

@@ -9,9 +9,6 @@
 namespace {
 
 constexpr UINT COUNTED_STRING_CHUNK_BYTES = 4096;
-constexpr BYTE MODE_NORMAL = 0x01;
-constexpr BYTE MODE_SIMPLE = 0x02;
-constexpr BYTE MODE_NONE_MARK = 0x08;   // field 10 reads "无"
 constexpr BYTE SMALL_NUMBER_MAX = 15;
 
 enum REMOTE_FIELD {
@@ -24,23 +21,80 @@ enum REMOTE_FIELD {
     FIELD_NONE_MARK = 10,
 };
 
-// The record texts, made once rather than for every record.
+// A text a record field may hold, the value it becomes, and that value's
+// name for a person who checks the file. Texts are compared in table order.
+struct FIELD_WORD {
+    const char* pszText;
+    BYTE byValue;
+    const char* pszName;
+};
+
+constexpr FIELD_WORD CODE_TYPE_WORDS[] = {
+    {"滚动码", REMOTE_CODE_ROLLING, "rolling code"},
+    {"固定码", REMOTE_CODE_FIXED, "fixed code"},
+    {"HCS101", REMOTE_CODE_HCS101, "HCS101"},
+};
+constexpr FIELD_WORD KIND_WORDS[] = {
+    {"汽车遥控", REMOTE_KIND_CAR, "car remote"},
+    {"车库门", REMOTE_KIND_GARAGE, "garage door"},
+};
+constexpr FIELD_WORD MODE_WORDS[] = {
+    {"普通模式", REMOTE_MODE_NORMAL, "normal"},
+    {"简单模式", REMOTE_MODE_SIMPLE, "simple"},
+};
+// "有", like any other text, clears the bit.
+constexpr FIELD_WORD NONE_MARK_WORDS[] = {
+    {"无", REMOTE_MODE_NONE_MARK, "none-mark"},
+};
+constexpr const char* NO_VALUE_NAME = "none";
+
+template <size_t N>
+std::vector<CString> TextsOf(const FIELD_WORD (&words)[N])
+{
+    std::vector<CString> texts;
+    for (const FIELD_WORD& word : words) texts.emplace_back(word.pszText);
+    return texts;
+}
+
+// The tables' texts, made once rather than for every record.
 struct FIELD_TEXTS {
-    CString strRolling{"滚动码"};
-    CString strFixed{"固定码"};
-    CString strHcs101{"HCS101"};
-    CString strCar{"汽车遥控"};
-    CString strGarage{"车库门"};
-    CString strNormal{"普通模式"};
-    CString strSimple{"简单模式"};
-    CString strPresent{"有"};
-    CString strNone{"无"};
+    std::vector<CString> codeTypes = TextsOf(CODE_TYPE_WORDS);
+    std::vector<CString> kinds = TextsOf(KIND_WORDS);
+    std::vector<CString> modes = TextsOf(MODE_WORDS);
+    std::vector<CString> noneMarks = TextsOf(NONE_MARK_WORDS);
 };
 
 const FIELD_TEXTS& Texts()
 {
     static const FIELD_TEXTS texts;
     return texts;
+}
+
+// The value of the first word whose text s is, or 0.
+template <size_t N>
+BYTE ValueOf(const CString& s, const FIELD_WORD (&words)[N], const std::vector<CString>& texts)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (s == texts[i]) return words[i].byValue;
+    }
+    return 0;
+}
+
+template <size_t N>
+const char* NameOf(BYTE byValue, const FIELD_WORD (&words)[N])
+{
+    for (const FIELD_WORD& word : words) {
+        if (word.byValue == byValue) return word.pszName;
+    }
+    return NO_VALUE_NAME;
+}
+
+template <size_t N>
+void AppendModeNames(BYTE byMode, const FIELD_WORD (&words)[N], std::vector<const char*>& names)
+{
+    for (const FIELD_WORD& word : words) {
+        if (byMode & word.byValue) names.push_back(word.pszName);
+    }
 }
 
 int DigitValue(char16_t ch)
@@ -62,38 +116,19 @@ BOOL ReadInt32(CFile& file, int& nValue)
     return nGot == sizeof aby;
 }
 
-BYTE CodeTypeOf(const CString& s)
-{
-    if (s == Texts().strRolling) return 1;
-    if (s == Texts().strFixed) return 2;
-    if (s == Texts().strHcs101) return 5;
-    return 0;
-}
-
-BYTE RemoteKindOf(const CString& s)
-{
-    if (s == Texts().strCar) return 1;
-    if (s == Texts().strGarage) return 2;
-    return 0;
-}
-
 void ApplyField(int nField, const CString& s, REMOTE_MESSAGE& rec)
 {
     switch (nField) {
-    case FIELD_CODE_TYPE: rec.byCodeType = CodeTypeOf(s); break;
-    case FIELD_REMOTE_KIND: rec.byRemoteKind = RemoteKindOf(s); break;
+    case FIELD_CODE_TYPE: rec.byCodeType = ValueOf(s, CODE_TYPE_WORDS, Texts().codeTypes); break;
+    case FIELD_REMOTE_KIND: rec.byRemoteKind = ValueOf(s, KIND_WORDS, Texts().kinds); break;
     case FIELD_DATA:
         if (s.GetLength() == 2 * REMOTE_DATA_BYTES) ParseHexDigits(s, rec.abyData);
         break;
     case FIELD_VALUE: rec.byValue = ParseSmallNumber(s); break;
     case FIELD_NAME: rec.strName = s; break;
-    case FIELD_MODE:
-        if (s == Texts().strNormal) rec.byMode |= MODE_NORMAL;
-        else if (s == Texts().strSimple) rec.byMode |= MODE_SIMPLE;
-        break;
+    case FIELD_MODE: rec.byMode |= ValueOf(s, MODE_WORDS, Texts().modes); break;
     case FIELD_NONE_MARK:
-        if (s == Texts().strNone) rec.byMode |= MODE_NONE_MARK;
-        else rec.byMode &= static_cast<BYTE>(~MODE_NONE_MARK);
+        rec.byMode = static_cast<BYTE>((rec.byMode & ~REMOTE_MODE_NONE_MARK) | ValueOf(s, NONE_MARK_WORDS, Texts().noneMarks));
         break;
     default: break;  // fields 1 to 3 are read and dropped
     }
@@ -155,7 +190,9 @@ BOOL ReadRemoteRecords(CFile& file, CRemoteArray& arrRemote, LOAD_FAILURE* pFail
         if (nFields != REMOTE_RECORD_FIELDS)
             return Refuse(pFailure, DescribeCheck("record %d of %d: field count is %d, must be %d", r + 1, nRecords,
                                                   nFields, REMOTE_RECORD_FIELDS));
-        work.byCodeType = work.byRemoteKind = work.byValue = work.byMode = 0;
+        work.byCodeType = REMOTE_CODE_NONE;
+        work.byRemoteKind = REMOTE_KIND_NONE;
+        work.byValue = work.byMode = 0;
         work.strName.Empty();
         for (int nField = 1; nField <= REMOTE_RECORD_FIELDS; ++nField) {
             int nOverCount = 0;
@@ -212,4 +249,22 @@ BOOL ReadDataBlock(CFile& file, CString& strName, BYTE (&abyRaw)[REMOTE_BLOCK_RA
         return Refuse(pFailure, DescribeCheck("the file ends inside its raw area, after %u of %u bytes", nGot,
                                               REMOTE_BLOCK_RAW_BYTES));
     return TRUE;
+}
+
+const char* RemoteCodeTypeName(BYTE byCodeType)
+{
+    return NameOf(byCodeType, CODE_TYPE_WORDS);
+}
+
+const char* RemoteKindName(BYTE byRemoteKind)
+{
+    return NameOf(byRemoteKind, KIND_WORDS);
+}
+
+std::vector<const char*> RemoteModeNames(BYTE byMode)
+{
+    std::vector<const char*> names;
+    AppendModeNames(byMode, MODE_WORDS, names);
+    AppendModeNames(byMode, NONE_MARK_WORDS, names);
+    return names;
 }

@@ -7,6 +7,8 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <vector>
+
 constexpr const char* DATA_FILE_HEADER = "FOR JV UPDATE FILES";
 constexpr int REMOTE_RECORD_FIELDS = 10;
 constexpr int REMOTE_DATA_BYTES = 8;
@@ -20,14 +22,27 @@ constexpr int REMOTE_MAX_RECORDS = 255;                     // the directory cou
 // before it is read.
 constexpr int REMOTE_TEXT_MAX_UNITS = 1024;
 
+// What fields 4, 5, 9 and 10 of a record become; a text the reader does not
+// know gives the value 0 (none) or leaves the bit clear.
+constexpr BYTE REMOTE_CODE_NONE = 0;
+constexpr BYTE REMOTE_CODE_ROLLING = 1;     // "滚动码"
+constexpr BYTE REMOTE_CODE_FIXED = 2;       // "固定码"
+constexpr BYTE REMOTE_CODE_HCS101 = 5;      // "HCS101"
+constexpr BYTE REMOTE_KIND_NONE = 0;
+constexpr BYTE REMOTE_KIND_CAR = 1;         // "汽车遥控"
+constexpr BYTE REMOTE_KIND_GARAGE = 2;      // "车库门"
+constexpr BYTE REMOTE_MODE_NORMAL = 0x01;   // field 9 "普通模式"
+constexpr BYTE REMOTE_MODE_SIMPLE = 0x02;   // field 9 "简单模式"
+constexpr BYTE REMOTE_MODE_NONE_MARK = 0x08; // field 10 "无"
+
 // One remote-control description.
 struct REMOTE_MESSAGE {
-    BYTE byCodeType = 0;      // 0 none, 1 rolling code, 2 fixed code, 5 HCS101
-    BYTE byRemoteKind = 0;    // 0 none, 1 car remote, 2 garage door
+    BYTE byCodeType = REMOTE_CODE_NONE;
+    BYTE byRemoteKind = REMOTE_KIND_NONE;
     BYTE abyData[REMOTE_DATA_BYTES] = {};
     BYTE byValue = 0;         // 0 ... 15
     CString strName;          // names the data block of this record
-    BYTE byMode = 0;          // bit 0 normal, bit 1 simple, bit 3 "无"
+    BYTE byMode = 0;          // REMOTE_MODE_... bits
 };
 
 // One data block of the loaded file.
@@ -66,3 +81,11 @@ BYTE ParseSmallNumber(const CString& strText);
 // One data block: a non-empty name, the raw size 34,816 and the raw area.
 BOOL ReadDataBlock(CFile& file, CString& strName, BYTE (&abyRaw)[REMOTE_BLOCK_RAW_BYTES],
                    LOAD_FAILURE* pFailure = nullptr);
+
+// The values above in English words, for a person who checks a file: the
+// same tables the reader turns the texts into values with. A value that no
+// text gives is "none".
+const char* RemoteCodeTypeName(BYTE byCodeType);
+const char* RemoteKindName(BYTE byRemoteKind);
+// The names of the mode bits that are set, lowest bit first.
+std::vector<const char*> RemoteModeNames(BYTE byMode);

@@ -62,7 +62,7 @@ BOOL CFileManage::LoadRemoteFile(const CString& strPath)
     int nBlocks = 0;
     if (!CheckRemoteCounts(file, nBlocks)) return FALSE;
     if (!ReadAndStoreBlocks(file, nBlocks)) return FALSE;
-    m_nRemoteWords = REMOTE_DIRECTORY_ENTRY_WORDS * m_arrRemote.GetSize() + 2 + REMOTE_BLOCK_WORDS * nBlocks;
+    m_nRemoteWords = REMOTE_DIRECTORY_FIRST_ENTRY + REMOTE_DIRECTORY_ENTRY_WORDS * m_arrRemote.GetSize() + REMOTE_BLOCK_WORDS * nBlocks;
     BuildDirectory();  // cannot fail here: 1 ... 255 records were read
     file.Close();
     m_bRemoteFileReady = TRUE;
@@ -94,7 +94,7 @@ BOOL CFileManage::CheckRemoteCounts(CFile& file, int& nBlocks)
 BOOL CFileManage::ReadAndStoreBlocks(CFile& file, int nBlocks)
 {
     const auto pRaw = std::make_unique<RAW_AREA>();
-    int nWord = REMOTE_DIRECTORY_ENTRY_WORDS * m_arrRemote.GetSize() + 2;
+    int nWord = REMOTE_DIRECTORY_FIRST_ENTRY + REMOTE_DIRECTORY_ENTRY_WORDS * m_arrRemote.GetSize();
     for (int i = 0; i < nBlocks; ++i) {
         CString strName;
         LOAD_FAILURE blockFailure;
@@ -157,22 +157,6 @@ BOOL CFileManage::BuildDirectory()
     const auto byBlocks = static_cast<BYTE>(m_arrFile.GetSize() % 256);
     g_dwRemoteImage[0] = PairWord(static_cast<BYTE>(nCount), static_cast<BYTE>(nCount));
     g_dwRemoteImage[1] = PairWord(byBlocks, byBlocks);
-    for (int r = 0; r < nCount; ++r) {
-        const REMOTE_MESSAGE& rec = m_arrRemote[r];
-        BYTE byBlock = REMOTE_NO_BLOCK;
-        for (int j = 0; j < m_arrFile.GetSize(); ++j) {
-            if (m_arrFile[j].strName == rec.strName) {
-                byBlock = static_cast<BYTE>(j);
-                break;
-            }
-        }
-        const BYTE abyEntry[2 * REMOTE_DIRECTORY_ENTRY_WORDS] = {
-            rec.byCodeType, rec.byRemoteKind, static_cast<BYTE>(rec.byValue << 4 | (rec.byMode & 0x0F)), byBlock,
-            rec.abyData[0], rec.abyData[1], rec.abyData[2], rec.abyData[3],
-            rec.abyData[4], rec.abyData[5], rec.abyData[6], rec.abyData[7],
-        };
-        DWORD* pEntry = g_dwRemoteImage + 2 + REMOTE_DIRECTORY_ENTRY_WORDS * r;
-        for (int h = 0; h < REMOTE_DIRECTORY_ENTRY_WORDS; ++h) pEntry[h] = PairWord(abyEntry[2 * h], abyEntry[2 * h + 1]);
-    }
+    for (int r = 0; r < nCount; ++r) WriteDirectoryEntry(r, MakeDirectoryEntry(m_arrRemote[r], m_arrFile));
     return TRUE;
 }

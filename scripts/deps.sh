@@ -17,6 +17,10 @@ packages=(
   googletest                     # GoogleTest sources, built for Windows
   wine wine64                    # runs the Windows tests
   xvfb imagemagick               # the Windows window's screenshot (wine on a virtual display, saved as PNG)
+  dpkg-dev file                  # the Debian package: dpkg-shlibdeps computes its dependencies
+  help2man                       # the flasher's manual page, from its --help
+  bash-completion                # the test of the flasher's bash completion
+  debootstrap                    # a clean Debian root to install the package in
 )
 
 missing=()

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <string_view>
 #include <vector>
@@ -19,8 +19,9 @@ namespace {
 struct USB_FACTS {
     bool bOnUsb = false;
     bool bAdapterDriver = false;
-    std::string strVendor;
-    std::string strProduct;
+    std::string strVendor;      // idVendor
+    std::string strProductId;   // idProduct
+    std::string strProduct;     // the product's name
 };
 
 // Reads a short sysfs attribute without its trailing newline; false when
@@ -48,22 +49,33 @@ std::string LinkBaseName(const std::string& path)
     return slash == std::string::npos ? link : link.substr(slash + 1);
 }
 
+// The path with every link resolved, empty when it leads nowhere. The
+// kernel names an open descriptor in one call, where realpath asks about
+// every component of a deep sysfs path in turn; realpath stays for a
+// system without /proc.
 std::string RealPath(const std::string& path)
 {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return {};
+    char fdLink[32];
+    std::snprintf(fdLink, sizeof fdLink, "/proc/self/fd/%d", fd);
     char real[PATH_MAX];
+    const ssize_t n = ::readlink(fdLink, real, sizeof real);
+    ::close(fd);
+    if (n > 0 && n < static_cast<ssize_t>(sizeof real) && real[0] == '/') return std::string(real, static_cast<size_t>(n));
     return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
 }
 
 // Walks from the tty's device up to the USB device that carries idVendor,
 // noting on the way whether the adapter's driver serves any level.
-USB_FACTS ReadUsbFacts(const std::string& deviceLink, const std::string& realRoot)
+USB_FACTS ReadUsbFacts(std::string dir, const std::string& realRoot)
 {
     USB_FACTS facts;
-    std::string dir = RealPath(deviceLink);
     for (int depth = 0; depth < 16 && dir.size() > realRoot.size() && dir.compare(0, realRoot.size(), realRoot) == 0; ++depth) {
         if (LinkBaseName(dir + "/driver") == ADAPTER_DRIVER) facts.bAdapterDriver = true;
         if (ReadAttribute(dir + "/idVendor", facts.strVendor)) {
             facts.bOnUsb = true;
+            ReadAttribute(dir + "/idProduct", facts.strProductId);
             ReadAttribute(dir + "/product", facts.strProduct);
             return facts;
         }
@@ -141,17 +153,30 @@ void ListSerialPorts(SSerInfoList& list, const std::string& sysfsRoot)
     for (const std::string& name : names) {
         // Virtual consoles and pseudo-terminals have no device behind them.
         const std::string deviceLink = classDir + "/" + name + "/device";
-        struct stat st {};
-        if (::stat(deviceLink.c_str(), &st) != 0) continue;
-        const USB_FACTS facts = ReadUsbFacts(deviceLink, realRoot);
+        const std::string deviceDir = RealPath(deviceLink);
+        if (deviceDir.empty()) continue;
+        const USB_FACTS facts = ReadUsbFacts(deviceDir, realRoot);
         SSerInfo info;
         info.strOpenPath = CString("/dev/" + name);
         info.strComName = CString(name);
         info.strDisplayName = DisplayName(name, facts);
         info.bOnUsb = facts.bOnUsb ? TRUE : FALSE;
+        if (facts.bOnUsb) {
+            info.strUsbVendorId = CString(facts.strVendor);
+            info.strUsbProductId = CString(facts.strProductId);
+        }
         list.Add(info);
     }
     for (int i = 0; i < list.GetSize(); ++i) CompleteSerInfo(list[i]);
+}
+
+CString AdapterPortIn(const SSerInfoList& list)
+{
+    const CString adapter(ADAPTER_NAME);
+    for (const SSerInfo& info : list) {
+        if (info.strDisplayName.Find(adapter) >= 0) return info.strOpenPath;
+    }
+    return CString();
 }
 
 CString FindAdapterPort(const std::string& sysfsRoot)
@@ -159,10 +184,7 @@ CString FindAdapterPort(const std::string& sysfsRoot)
     try {
         SSerInfoList list;
         ListSerialPorts(list, sysfsRoot);
-        const CString adapter(ADAPTER_NAME);
-        for (const SSerInfo& info : list) {
-            if (info.strDisplayName.Find(adapter) >= 0) return info.strOpenPath;
-        }
+        return AdapterPortIn(list);
     } catch (...) {
         // No tty class to read, or no memory: no adapter this cycle.
     }

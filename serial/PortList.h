@@ -24,6 +24,10 @@ struct SSerInfo {
     CString strDisplayName;  // the name to show a user
     BOOL bOnUsb = FALSE;     // reached through USB
     CString strDescription;  // the display name without its " (...)" part
+    // The USB device's ids as the system writes them ("067b", "2303"); empty
+    // off USB, and where the platform's list does not carry them (Windows).
+    CString strUsbVendorId;
+    CString strUsbProductId;
 };
 
 using SSerInfoList = CArray<SSerInfo, SSerInfo&>;
@@ -42,3 +46,8 @@ void ListSerialPorts(SSerInfoList& list, const std::string& sysfsRoot = "/sys");
 // (case counts), or an empty string. Never throws: the supervisor asks
 // every 50 ms and expects a string.
 CString FindAdapterPort(const std::string& sysfsRoot = "/sys");
+
+// The port FindAdapterPort answers, chosen from a list that ListSerialPorts
+// filled: a front end that shows the list marks the adapter's port by it
+// without reading the ports a second time.
+CString AdapterPortIn(const SSerInfoList& list);

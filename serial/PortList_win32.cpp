@@ -12,12 +12,17 @@ void ListSerialPorts(SSerInfoList& list, const std::string&)
     AddComPortRows(list, QueryComPortInterfaces());
 }
 
+CString AdapterPortIn(const SSerInfoList& list)
+{
+    return AdapterComName(list);
+}
+
 CString FindAdapterPort(const std::string& sysfsRoot)
 {
     try {
         SSerInfoList list;
         ListSerialPorts(list, sysfsRoot);
-        return AdapterComName(list);
+        return AdapterPortIn(list);
     } catch (...) {
         // The device set could not be read: no adapter this cycle.
     }

@@ -72,8 +72,8 @@ tcflag_t DataBitsFlag(int nDataBits)
 
 } // namespace
 
-CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts, DWORD dwHandBackMs)
-    : m_timeouts(timeouts), m_dwHandBackMs(dwHandBackMs)
+CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts, DWORD dwRequestWaitMs)
+    : m_timeouts(timeouts), m_dwRequestWaitMs(dwRequestWaitMs)
 {
 }
 
@@ -204,7 +204,7 @@ void CSerialPortEx::CloseDeviceLocked()
     m_ahWait[1] = -1;
 }
 
-void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
+void CSerialPortEx::SendRequest(const BYTE* pData, int nLen, int nReplyLen)
 {
     if (m_hPort < 0) return;
     const int len = std::clamp(nLen, 0, SERIAL_BUFFER_SIZE);
@@ -213,11 +213,12 @@ void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
         // A request the reader has not taken yet is never replaced: it would
         // be lost without a trace, and its sender would wait for a reply
         // that cannot come. A stalled reader costs one bounded wait.
-        m_cvRequestTaken.wait_for(lock, std::chrono::milliseconds(m_dwHandBackMs),
+        m_cvRequestTaken.wait_for(lock, std::chrono::milliseconds(m_dwRequestWaitMs),
                                   [this] { return !m_bRequestPending || !m_bReaderRunning; });
         std::memset(m_txBuf, 0, sizeof m_txBuf);
         if (len > 0) std::memcpy(m_txBuf, pData, static_cast<size_t>(len));
         m_nSendLen = len;
+        m_nSendReplyLen = std::clamp(nReplyLen, 0, SERIAL_BUFFER_SIZE);
         m_bRequestPending = true;
     }
     m_hSendEvent.SetEvent();
@@ -226,6 +227,7 @@ void CSerialPortEx::SendRequest(const BYTE* pData, int nLen)
 UINT CSerialPortEx::RunReader()
 {
     m_bReaderRunning = TRUE;
+    m_nExpectedLen = 1;  // what comes before the first request is taken a byte at a time
     if (m_hPort >= 0) {
         std::lock_guard lock(m_csPort);
         Purge(TCIOFLUSH);
@@ -267,7 +269,7 @@ UINT CSerialPortEx::RunReader()
         m_bRequestPending = false;
     }
     m_cvRequestTaken.notify_all();
-    return SERIAL_READER_EXIT_CODE;
+    return 0;
 }
 
 void CSerialPortEx::ReadReply()
@@ -329,27 +331,7 @@ BOOL CSerialPortEx::DropStaleBytes(int nWaiting)
     return TRUE;
 }
 
-// Before m_rxBuf is filled again: an owner that hands replies back may still
-// be reading the last one. FALSE when the reader is told to quit meanwhile.
-// An owner that misses a hand-back costs one wait, then is forgiven.
-BOOL CSerialPortEx::WaitForHandBack()
-{
-    if (!m_bOwnerHandsBack) return TRUE;
-    for (;;) {
-        const unsigned taken = m_nRepliesTaken.load(std::memory_order_acquire);
-        if (static_cast<int>(taken - m_nRepliesPosted) >= 0) return TRUE;
-        const int fds[2] = {m_hQuitEvent.Fd(), m_hTakenEvent.Fd()};
-        const DWORD slot = WaitForFirst(fds, 2, static_cast<int>(m_dwHandBackMs));
-        if (slot == WAIT_OBJECT_0) return FALSE;
-        if (slot != WAIT_OBJECT_0 + 1) {
-            m_nRepliesPosted = taken;
-            return TRUE;
-        }
-        m_hTakenEvent.ResetEvent();
-    }
-}
-
-// Reads m_nExpectedLen bytes into m_abReadBuf within the read time-outs and
+// Reads the reply length the last request asked for into m_abReadBuf within the read time-outs and
 // gives the count. While it waits for missing bytes, the quit event ends it
 // (SERIAL_READ_STOPPED), so that StopReader never waits out a reply that will
 // not come, and so does a new request (SERIAL_READ_SUPERSEDED): the bytes
@@ -403,6 +385,7 @@ BOOL CSerialPortEx::WriteRequest()
         std::lock_guard lock(m_csSend);
         len = m_nSendLen;
         std::memcpy(m_abWriteBuf, m_txBuf, static_cast<size_t>(len));
+        m_nExpectedLen = m_nSendReplyLen;
         m_bRequestPending = false;
     }
     m_cvRequestTaken.notify_all();

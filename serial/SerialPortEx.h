@@ -1,10 +1,9 @@
 #pragma once
 // The serial line on Linux: one open tty, configured raw at a custom rate,
-// and a reader thread that performs every read and write on it. The owner
-// announces the length of each reply (m_nExpectedLen) before it hands the
-// request over; the reader reads exactly that much when bytes arrive and
-// posts WM_SERIAL_RECEIVED, and posts WM_SERIAL_CLOSED once when the device
-// hangs up or fails.
+// and a reader thread that performs every read and write on it. Each request
+// carries the length of its reply; the reader reads exactly that much when
+// bytes arrive and posts WM_SERIAL_RECEIVED, and posts WM_SERIAL_CLOSED once
+// when the device hangs up or fails.
 //
 // Threads:
 //  - OpenPort, StartReader, ClosePort: the owner's control thread (the
@@ -12,15 +11,15 @@
 //  - SendRequest: any thread; it takes m_csSend, never the port lock, so it
 //    never waits for a read in progress. There is one request slot: a
 //    request handed over before the reader has taken the last one waits
-//    (at most SERIAL_HAND_BACK_MS) until the reader has taken it, so two
+//    (at most SERIAL_REQUEST_WAIT_MS) until the reader has taken it, so two
 //    senders (the supervisor's probe and a job start on the front end)
 //    never overwrite each other's request.
 //  - StopReader: any thread but the reader; it returns when the reader has
 //    ended. Two threads may stop the reader at once.
 //  - ReaderThreadProc, ReadReply, WriteRequest: the reader thread only.
-//  - m_rxBuf: written by the reader, read by the owner after the
-//    WM_SERIAL_RECEIVED that announced it; an owner that calls ReplyTaken
-//    when done is sure the reader does not refill it meanwhile.
+//  - m_rxBuf: written by the reader, then the owner's from the
+//    WM_SERIAL_RECEIVED that announced it until ReplyTaken; the reader
+//    holds its next reply until then (or until it is stopped).
 //  - GetLineBaudRate: the control thread, after OpenPort.
 #include "platform/Sync.h"
 #include "platform/Thread.h"
@@ -57,17 +56,15 @@ struct DCB {
     BOOL fXonXoff = FALSE;
 };
 
-// How long a reader holds a new reply back for an owner that hands replies
-// back (ReplyTaken) but has not handed back the last one; then it goes on.
-constexpr DWORD SERIAL_HAND_BACK_MS = 1000;
+// How long a request waits for the reader to take the one before it.
+constexpr DWORD SERIAL_REQUEST_WAIT_MS = 1000;
 
-constexpr UINT SERIAL_READER_EXIT_CODE = 100;
 constexpr LPARAM SERIAL_RECEIVED_LPARAM = 1;
 constexpr LPARAM SERIAL_CLOSED_LPARAM = 16;
 
 class CSerialPortEx : public CSerialLink {
 public:
-    explicit CSerialPortEx(const COMMTIMEOUTS& timeouts = COMMTIMEOUTS{}, DWORD dwHandBackMs = SERIAL_HAND_BACK_MS);
+    explicit CSerialPortEx(const COMMTIMEOUTS& timeouts = COMMTIMEOUTS{}, DWORD dwRequestWaitMs = SERIAL_REQUEST_WAIT_MS);
     ~CSerialPortEx() override;
     CSerialPortEx(const CSerialPortEx&) = delete;
     CSerialPortEx& operator=(const CSerialPortEx&) = delete;
@@ -82,11 +79,11 @@ public:
                   int nStopBits, DWORD dwEventMask) override;
     BOOL StartReader() override;
     void ClosePort() override;
-    void SendRequest(const BYTE* pData, int nLen) override;
+    void SendRequest(const BYTE* pData, int nLen, int nReplyLen) override;
     void StopReader() override;
     void ReplyTaken() override;
 
-    // The reader thread's procedure; pParam is the port. Always returns 100.
+    // The reader thread's procedure; pParam is the port.
     static UINT ReaderThreadProc(void* pParam);
 
     // The rate the driver reported after the last OpenPort (0: none read).
@@ -116,6 +113,7 @@ public:
     CMessageTarget* m_hOwner = nullptr;
     BYTE m_txBuf[SERIAL_BUFFER_SIZE] = {};
     int m_nSendLen = 0;
+    int m_nSendReplyLen = 0;
     DCB m_dcbLine;
 
 private:
@@ -153,11 +151,10 @@ private:
     BYTE m_abReadBuf[SERIAL_BUFFER_SIZE] = {};
     // Guards m_pReaderThread between the starter and the stoppers.
     std::mutex m_csThread;
+    DWORD m_dwRequestWaitMs;
     // The hand-back of m_rxBuf: replies posted (reader only) and the owner's
     // signal that it has taken one.
-    DWORD m_dwHandBackMs;
     unsigned m_nRepliesPosted = 0;
-    std::atomic<bool> m_bOwnerHandsBack{false};
     CEvent m_hTakenEvent;
     // What only one platform's port keeps (Windows: the device and its
     // overlapped-I/O record); defined and made by that platform's source.

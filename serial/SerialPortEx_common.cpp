@@ -3,7 +3,6 @@
 #include "serial/SerialPortEx.h"
 
 #include <mutex>
-#include <thread>
 
 void CSerialPortEx::NoteOpenFailure(const std::string& reason)
 {
@@ -28,11 +27,6 @@ void CSerialPortEx::StopReader()
         m_hQuitEvent.SetEvent();
         if (m_pReaderThread) m_pReaderThread->Join();
     }
-    // A reader started without StartReader has no thread object to join.
-    while (m_bReaderRunning) {
-        m_hQuitEvent.SetEvent();
-        std::this_thread::yield();
-    }
 }
 
 UINT CSerialPortEx::ReaderThreadProc(void* pParam)
@@ -49,8 +43,22 @@ BOOL CSerialPortEx::IsRequestWaiting()
 void CSerialPortEx::ReplyTaken()
 {
     CSerialLink::ReplyTaken();
-    m_bOwnerHandsBack = true;
     m_hTakenEvent.SetEvent();
+}
+
+// Before m_rxBuf is filled again: the owner may still be reading the last
+// reply. FALSE when the reader is told to quit meanwhile, as it is when the
+// owner goes without handing back.
+BOOL CSerialPortEx::WaitForHandBack()
+{
+    for (;;) {
+        const unsigned taken = m_nRepliesTaken.load(std::memory_order_acquire);
+        if (static_cast<int>(taken - m_nRepliesPosted) >= 0) return TRUE;
+        const OS_HANDLE handles[2] = {m_hQuitEvent.Handle(), m_hTakenEvent.Handle()};
+        const DWORD slot = WaitForFirst(handles, 2, INFINITE_WAIT);
+        if (slot != WAIT_OBJECT_0 + 1) return FALSE;
+        m_hTakenEvent.ResetEvent();
+    }
 }
 
 void CSerialPortEx::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam)

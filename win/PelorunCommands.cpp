@@ -5,12 +5,12 @@
 #include "win/PelorunDlg.h"
 
 const CPelorunDlg::FILE_COMMAND CPelorunDlg::s_remoteFileCommand = {
-    FILTER_REMOTE_FILE, IDC_EDIT_REMOTE_FILE, &CFileManage::LoadRemoteFile,
+    FILTER_REMOTE_FILE, IDC_EDIT_REMOTE_FILE, &CUpgradeEngine::LoadRemoteFile,
     TEXT_REMOTE_FILE_READY, TEXT_REMOTE_FILE_FAILED,
 };
 
 const CPelorunDlg::FILE_COMMAND CPelorunDlg::s_hostFileCommand = {
-    FILTER_HOST_FILE, IDC_EDIT_HOST_FILE, &CFileManage::LoadHostFile,
+    FILTER_HOST_FILE, IDC_EDIT_HOST_FILE, &CUpgradeEngine::LoadHostFile,
     TEXT_HOST_FILE_READY, TEXT_HOST_FILE_FAILED,
 };
 
@@ -24,21 +24,20 @@ CString FolderOf(const CString& path)
     return nSlash == std::u16string::npos ? CString() : CString(units.substr(0, nSlash));
 }
 
+const char* StartRefusalText(START_REFUSAL refusal)
+{
+    switch (refusal) {
+    case START_REFUSED_REMOTE_FILE: return TEXT_SELECT_REMOTE_FILE;
+    case START_REFUSED_HOST_FILE: return TEXT_SELECT_HOST_FILE;
+    case START_REFUSED_CHOOSE_ITEMS: return TEXT_CHOOSE_ITEMS;
+    case START_REFUSED_NOT_CONNECTED: return TEXT_CONNECT_HOST_FIRST;
+    case START_REFUSED_BUSY: return TEXT_UPGRADE_BUSY;
+    case START_ACCEPTED: break;
+    }
+    return nullptr;
+}
+
 } // namespace
-
-BOOL CPelorunDlg::IsJobRunning() const
-{
-    const BYTE nState = m_nState;
-    return nState != STATE_FIND_PORT && nState != STATE_PROBE;
-}
-
-BOOL CPelorunDlg::IsImageInUse() const
-{
-    if (IsJobRunning()) return TRUE;
-    // An accepted start begins at the device's next ready answer, from the
-    // image as it stands then: a load now could leave it half-written.
-    return m_bStartRequest && (m_bUpgradeRemote || m_bUpgradeHost);
-}
 
 void CPelorunDlg::OnBnClickedOpenRemoteFile()
 {
@@ -67,58 +66,25 @@ void CPelorunDlg::OpenFileCommand(const FILE_COMMAND& command)
         return;
     }
     Win32SetItemText(m_hDlg, command.nBoxId, path.Units());
-    if (!(m_fileManage.*command.pLoader)(path)) {
+    switch ((this->*command.pLoader)(path)) {
+    case FILE_LOADED:
+        AddLogLine(command.pszReadyText);
+        return;
+    case FILE_LOAD_BUSY:
+        AddLogLine(TEXT_UPGRADE_BUSY);
+        return;
+    case FILE_LOAD_FAILED:
         AfxMessageBox(command.pszFailureText, MB_OK | MB_ICONWARNING);
         AddLogLine(command.pszFailureText);
         return;
     }
-    AddLogLine(command.pszReadyText);
 }
 
 void CPelorunDlg::OnBnClickedStartUpgrade()
 {
     ClearLog();
-    // While a job runs its flags stay as they are; the checks still run in
-    // order and give their texts, and the request is refused as busy.
-    const BOOL bMayChooseJobs = !IsJobRunning();
-    if (bMayChooseJobs) {
-        m_bUpgradeRemote = FALSE;
-        m_bUpgradeHost = FALSE;
-    }
-    m_bStartRequest = FALSE;
-    int nChosen = 0;
     SaveSettings();
-
-    if (IsTicked(IDC_CHECK_UPGRADE_REMOTE)) {
-        if (bMayChooseJobs) m_bUpgradeRemote = TRUE;
-        nChosen = 1;
-        if (!m_fileManage.m_bRemoteFileReady) {
-            AddLogLine(TEXT_SELECT_REMOTE_FILE);
-            return;
-        }
-    }
-    if (IsTicked(IDC_CHECK_UPGRADE_HOST)) {
-        ++nChosen;
-        if (bMayChooseJobs) m_bUpgradeHost = TRUE;
-        if (!m_fileManage.m_bHostFileReady) {
-            AddLogLine(TEXT_SELECT_HOST_FILE);
-            return;
-        }
-    }
-    if (IsTicked(IDC_CHECK_VERIFY)) ++nChosen;
-    if (nChosen == 0) {
-        AddLogLine(TEXT_CHOOSE_ITEMS);
-        return;
-    }
-    if (!m_bHostConnected) {
-        AddLogLine(TEXT_CONNECT_HOST_FIRST);
-        return;
-    }
-    if (m_nState != STATE_PROBE) {
-        AddLogLine(TEXT_UPGRADE_BUSY);
-        return;
-    }
-    SetProgress(0);
-    // Last: the engine starts the job from this flag at the next ready answer.
-    SetStartRequest();
+    const START_REFUSAL refusal = RequestUpgrade(IsTicked(IDC_CHECK_UPGRADE_REMOTE), IsTicked(IDC_CHECK_UPGRADE_HOST),
+                                                 IsTicked(IDC_CHECK_VERIFY));
+    if (refusal != START_ACCEPTED) AddLogLine(StartRefusalText(refusal));
 }

@@ -91,7 +91,7 @@ private:
     struct FILE_COMMAND {
         const char* pszFilter;
         int nBoxId;
-        BOOL (CFileManage::*pLoader)(const CString&);
+        FILE_LOAD (CUpgradeEngine::*pLoader)(const CString&);
         const char* pszReadyText;
         const char* pszFailureText;
     };
@@ -100,8 +100,6 @@ private:
 
     void OpenFileCommand(const FILE_COMMAND& command);
     void RestoreFile(const CString& path, const FILE_COMMAND& command);
-    BOOL IsJobRunning() const;
-    BOOL IsImageInUse() const;
     BOOL IsTicked(int nId) const;
     CString BoxText(int nId) const;
     // Every way out ends here: the supervisor and the reader first.

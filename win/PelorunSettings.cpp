@@ -25,7 +25,7 @@ void CPelorunDlg::RestoreFile(const CString& path, const FILE_COMMAND& command)
 {
     if (path.IsEmpty()) return;
     Win32SetItemText(m_hDlg, command.nBoxId, path.Units());
-    if ((m_fileManage.*command.pLoader)(path)) {
+    if ((this->*command.pLoader)(path) == FILE_LOADED) {
         AddLogLine(command.pszReadyText);
         return;
     }

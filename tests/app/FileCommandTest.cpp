@@ -49,7 +49,6 @@ protected:
         m_dlg = MakeIdleWindow(m_dir.Path("plr_bl.sav"));
         m_dlg->OnInitDialog();
         m_dlg->EndSupervisor();
-        m_dlg->m_nState = STATE_PROBE;
         m_dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
         m_good = m_dir.Path(GetParam().pszGoodName);
@@ -59,7 +58,7 @@ protected:
     }
 
     CString Box() const { return (m_dlg.get()->*GetParam().pBox).GetWindowText(); }
-    BOOL Ready() const { return m_dlg->m_fileManage.*GetParam().pReady; }
+    BOOL Ready() const { return m_dlg->Files().*GetParam().pReady; }
 
     CTempDir m_dir;
     std::unique_ptr<CPelorunDlg> m_dlg;
@@ -134,56 +133,6 @@ TEST_P(FileCommandTest, OpensInTheFolderOfTheBoxsFileWithChineseButtons)
     EXPECT_EQ(view.directory, QString::fromStdString(mine.string()));
     EXPECT_EQ(view.cancelText.toStdString(), "取消");
     EXPECT_EQ(Box().ToUtf8(), chosen) << "cancelled: nothing changes";
-}
-
-// A job in flight, or one accepted and waiting for the device's next ready
-// answer: either would send an image the load is rewriting.
-struct BUSY_CASE {
-    BYTE nState;
-    BOOL bStartRequest;
-};
-constexpr BUSY_CASE kBusyCases[] = {{STATE_WRITE, FALSE}, {STATE_PROBE, TRUE}};
-
-TEST_P(FileCommandTest, RefusedWhileAJobRunsOrWaitsToStart)
-{
-    for (const BUSY_CASE& busy : kBusyCases) {
-        SCOPED_TRACE(static_cast<int>(busy.nState));
-        AnswerNextFileDialog(m_good);
-        ClickButton(*m_dlg, GetParam().nButton);
-        m_dlg->ClearLog();
-        m_dlg->m_nState = busy.nState;
-        m_dlg->m_bStartRequest = busy.bStartRequest;
-        m_dlg->m_bUpgradeHost = TRUE;
-
-        // Any dialog that opened would be the fault.
-        EXPECT_FALSE(ClickOpensADialog(*m_dlg, GetParam().nButton));
-        EXPECT_EQ(LogLines(*m_dlg), std::vector<std::string>{TEXT_UPGRADE_BUSY});
-        EXPECT_EQ(Box().ToUtf8(), m_good);
-        EXPECT_TRUE(Ready());
-        m_dlg->m_nState = STATE_FIND_PORT;
-        m_dlg->m_bStartRequest = FALSE;
-        m_dlg->m_bUpgradeHost = FALSE;
-    }
-}
-
-TEST_P(FileCommandTest, AJobThatBeganWhileTheDialogWasOpenIsNotDisturbed)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        m_dlg->m_nState = STATE_IDENTIFY;   // the device answered a pending request
-        dialog->selectFile(QString::fromStdString(m_good));
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    timer->start();
-    ClickButton(*m_dlg, GetParam().nButton);
-    EXPECT_EQ(LogLines(*m_dlg), std::vector<std::string>{TEXT_UPGRADE_BUSY});
-    EXPECT_TRUE(Box().IsEmpty());
-    EXPECT_FALSE(Ready());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FileCommandTest, ::testing::ValuesIn(kCommands),

@@ -43,10 +43,12 @@ protected:
         m_pLink->SetResponder([this](const BYTES& request) { return Answer(request); });
         m_dlg = std::make_unique<CPelorunDlg>(
             std::move(link), [this] { return m_bAdapterPresent ? CString(kPort) : CString(); }, CString(settings));
-        m_dlg->m_timing.nCycleMs = 5;
-        m_dlg->m_timing.nFinishPauseMs = 5;
+        ENGINE_TIMING timing = m_dlg->Timing();
+        timing.nCycleMs = 5;
+        timing.nFinishPauseMs = 5;
+        m_dlg->SetTiming(timing);
         m_dlg->OnInitDialog();
-        ASSERT_TRUE(m_dlg->m_fileManage.m_bHostFileReady);
+        ASSERT_TRUE(m_dlg->Files().m_bHostFileReady);
         ASSERT_TRUE(PumpUntil([&] { return HasLine(TEXT_HOST_CONNECTED); }));
     }
 
@@ -91,7 +93,7 @@ protected:
         remote->setChecked(false);
         host->setChecked(true);
         ClickButton(*m_dlg, IDC_START_UPGRADE);
-        ASSERT_TRUE(m_dlg->m_bStartRequest.load()) << ::testing::PrintToString(LogLines(*m_dlg));
+        ASSERT_TRUE(m_dlg->IsImageInUse()) << ::testing::PrintToString(LogLines(*m_dlg));
     }
 
     // A host job that has sent its blocks and moved the bar, the device
@@ -102,7 +104,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] {
             return m_nBlocks > BLOCKS_ANSWERED && m_dlg->m_ctrlProgress.GetPos() == PROGRESS_AFTER_BLOCKS;
         })) << ::testing::PrintToString(LogLines(*m_dlg));
-        ASSERT_EQ(m_dlg->m_nState.load(), STATE_WRITE);
+        ASSERT_EQ(m_dlg->State(), STATE_WRITE);
     }
 
     void LoseLink() { m_pLink->Owner()->PostMessage(WM_SERIAL_CLOSED, 0, 16); }
@@ -112,7 +114,7 @@ protected:
     bool WaitForSearchState()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DEADLINE_MS);
-        while (m_dlg->m_nState != STATE_FIND_PORT) {
+        while (m_dlg->State() != STATE_FIND_PORT) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -141,7 +143,7 @@ TEST_F(InterruptedJobTest, LostLinkStaysBelowTheSearchAndTheBarGoesBack)
     EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_SEARCHING_HOST, TEXT_HOST_DISCONNECTED}))
         << ::testing::PrintToString(LogLines(*m_dlg));
     EXPECT_EQ(m_dlg->m_ctrlProgress.GetPos(), 0);
-    EXPECT_EQ(m_dlg->m_nState.load(), STATE_PROBE);
+    EXPECT_EQ(m_dlg->State(), STATE_PROBE);
 }
 
 TEST_F(InterruptedJobTest, AdapterGoneKeepsTheFailureThroughEverySearch)
@@ -167,7 +169,7 @@ TEST_F(InterruptedJobTest, AReplyWithNoLinkEndsTheJobAndTheFailureStays)
     // The reply lands before the search empties the log.
     ASSERT_TRUE(WaitForSearchState());
     m_dlg->OnSerialReceived(m_pLink->Fill({REPLY_ACK}), 1);
-    EXPECT_FALSE(m_dlg->m_bUpgradeHost.load()) << "the reply ends the job";
+    EXPECT_FALSE(m_dlg->IsJobChosen(JOB_HOST)) << "the reply ends the job";
     EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_HOST_DISCONNECTED}))
         << ::testing::PrintToString(LogLines(*m_dlg));
     EXPECT_EQ(m_dlg->m_ctrlProgress.GetPos(), 0);
@@ -196,7 +198,7 @@ TEST_P(ForgetFailureTest, TheNextSearchShowsOnlyItsOwnLine)
     EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT})) << ::testing::PrintToString(LogLines(*m_dlg));
     // However many searches follow.
     const size_t nOpensBefore = m_pLink->Opened().size();
-    QTest::qWait(10 * m_dlg->m_timing.nCycleMs);
+    QTest::qWait(10 * m_dlg->Timing().nCycleMs);
     EXPECT_EQ(LogLines(*m_dlg), LINES{TEXT_SEARCHING_PORT});
     EXPECT_EQ(m_pLink->Opened().size(), nOpensBefore) << "no adapter, nothing opened";
 }
@@ -218,7 +220,7 @@ TEST_F(InterruptedJobTest, AJobTheDeviceFailedIsNotShownAsALostLink)
     m_bIdentifies = false;
     StartHostJob();
     ASSERT_TRUE(PumpUntil([&] { return HasLine(TEXT_UPGRADE_FAILED); }));
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_nState == STATE_PROBE; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->State() == STATE_PROBE; }));
     LoseLink();
     EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_SEARCHING_HOST})) << ::testing::PrintToString(LogLines(*m_dlg));
 }

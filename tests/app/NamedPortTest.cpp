@@ -126,7 +126,9 @@ TEST(NamedPortWindow, SaysWhyOnceWhileTheSearchRetriesSilently)
     auto reporter = std::make_shared<CPortAccessReporter>(path, pOut);
     CPelorunDlg dlg(std::make_unique<CNamedSerialPort>(reporter), NamedPortFinder(reporter),
                     CString(dir.Path("plr_bl.sav")));
-    dlg.m_timing.nCycleMs = 5;
+    ENGINE_TIMING timing = dlg.Timing();
+    timing.nCycleMs = 5;
+    dlg.SetTiming(timing);
     dlg.OnInitDialog();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountLines(ReadAll(pOut)) == 1; }, DEADLINE_MS));
@@ -136,7 +138,7 @@ TEST(NamedPortWindow, SaysWhyOnceWhileTheSearchRetriesSilently)
     EXPECT_NE(ReadAll(pOut).find("not a tty"), std::string::npos) << ReadAll(pOut);
 
     // Cycle after cycle: the open keeps failing, nothing more is said.
-    QTest::qWait(20 * dlg.m_timing.nCycleMs);
+    QTest::qWait(20 * dlg.Timing().nCycleMs);
     EXPECT_EQ(CountLines(ReadAll(pOut)), 2) << ReadAll(pOut);
     EXPECT_EQ(LogLines(dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
     dlg.EndSupervisor();

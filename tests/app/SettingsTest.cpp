@@ -205,8 +205,8 @@ TEST_F(SettingsWindowTest, RestartShowsAndLoadsBothFiles)
     auto dlg = Start();
     EXPECT_EQ(dlg->m_editRemoteFile.GetWindowText().ToUtf8(), m_remote);
     EXPECT_EQ(dlg->m_editHostFile.GetWindowText().ToUtf8(), m_host);
-    EXPECT_TRUE(dlg->m_fileManage.m_bRemoteFileReady);
-    EXPECT_TRUE(dlg->m_fileManage.m_bHostFileReady);
+    EXPECT_TRUE(dlg->Files().m_bRemoteFileReady);
+    EXPECT_TRUE(dlg->Files().m_bHostFileReady);
     EXPECT_EQ(LogLines(*dlg), (std::vector<std::string>{TEXT_REMOTE_FILE_READY, TEXT_HOST_FILE_READY}));
     EXPECT_TRUE(m_boxes.m_boxes.empty());
 }
@@ -224,8 +224,8 @@ TEST_F(SettingsWindowTest, SavedPathsComeBackAtTheNextStart)
     auto second = Start();
     EXPECT_EQ(second->m_editRemoteFile.GetWindowText().ToUtf8(), m_remote);
     EXPECT_EQ(second->m_editHostFile.GetWindowText().ToUtf8(), m_host);
-    EXPECT_TRUE(second->m_fileManage.m_bRemoteFileReady);
-    EXPECT_TRUE(second->m_fileManage.m_bHostFileReady);
+    EXPECT_TRUE(second->Files().m_bRemoteFileReady);
+    EXPECT_TRUE(second->Files().m_bHostFileReady);
 }
 
 struct RESTORE_CASE {
@@ -278,8 +278,8 @@ TEST_P(RestoreTest, BoxesFlagsAndLog)
     auto dlg = Start();
     EXPECT_EQ(dlg->m_editRemoteFile.GetWindowText().ToUtf8(), c.bRemoteShown ? m_remote : "");
     EXPECT_EQ(dlg->m_editHostFile.GetWindowText().ToUtf8(), c.bHostShown ? m_host : "");
-    EXPECT_EQ(dlg->m_fileManage.m_bRemoteFileReady, c.bRemoteShown ? TRUE : FALSE);
-    EXPECT_EQ(dlg->m_fileManage.m_bHostFileReady, c.bHostShown ? TRUE : FALSE);
+    EXPECT_EQ(dlg->Files().m_bRemoteFileReady, c.bRemoteShown ? TRUE : FALSE);
+    EXPECT_EQ(dlg->Files().m_bHostFileReady, c.bHostShown ? TRUE : FALSE);
     std::vector<std::string> expected;
     if (c.bRemoteShown) expected.push_back(TEXT_REMOTE_FILE_READY);
     if (c.bHostShown) expected.push_back(TEXT_HOST_FILE_READY);
@@ -298,8 +298,8 @@ TEST_F(SettingsWindowTest, AStoredFileThatNoLongerLoadsIsForgotten)
         auto dlg = Start();
         EXPECT_TRUE(dlg->m_editRemoteFile.GetWindowText().IsEmpty());
         EXPECT_TRUE(dlg->m_editHostFile.GetWindowText().IsEmpty());
-        EXPECT_FALSE(dlg->m_fileManage.m_bRemoteFileReady);
-        EXPECT_FALSE(dlg->m_fileManage.m_bHostFileReady);
+        EXPECT_FALSE(dlg->Files().m_bRemoteFileReady);
+        EXPECT_FALSE(dlg->Files().m_bHostFileReady);
         EXPECT_EQ(LogLines(*dlg), (std::vector<std::string>{TEXT_REMOTE_FILE_FAILED, TEXT_HOST_FILE_FAILED}));
         // The restore adds no box of its own (the loaders may show theirs).
         for (const auto& box : m_boxes.m_boxes) {
@@ -323,8 +323,8 @@ TEST_F(SettingsWindowTest, AHostFileCutShortFailsLikeAnyBadFile)
     WriteFileBytes(m_settings, Join({Counted(m_remote), Counted(cutHost)}));
     auto dlg = Start();
     EXPECT_TRUE(dlg->m_editHostFile.GetWindowText().IsEmpty());
-    EXPECT_FALSE(dlg->m_fileManage.m_bHostFileReady);
-    EXPECT_TRUE(dlg->m_fileManage.m_bRemoteFileReady);
+    EXPECT_FALSE(dlg->Files().m_bHostFileReady);
+    EXPECT_TRUE(dlg->Files().m_bRemoteFileReady);
     EXPECT_EQ(LogLines(*dlg), (std::vector<std::string>{TEXT_REMOTE_FILE_READY, TEXT_HOST_FILE_FAILED}));
 }
 

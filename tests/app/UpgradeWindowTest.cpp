@@ -34,10 +34,10 @@ bool HasLine(const CPelorunDlg& dlg, const char* text)
 // The real port, counting what the engine hands it to send.
 class CCountingPort : public CSerialPortEx {
 public:
-    void SendRequest(const BYTE* pData, int nLen) override
+    void SendRequest(const BYTE* pData, int nLen, int nReplyLen) override
     {
         ++m_nSends;
-        CSerialPortEx::SendRequest(pData, nLen);
+        CSerialPortEx::SendRequest(pData, nLen, nReplyLen);
     }
     std::atomic<int> m_nSends{0};
 };
@@ -62,10 +62,12 @@ protected:
         pPort->SetPtyKeepsLinePace(options.bThrottle ? TRUE : FALSE);
         m_pPort = pPort.get();
         m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), [port] { return CString(port); }, CString(settings));
-        m_dlg->m_timing.nFinishPauseMs = 50;
+        ENGINE_TIMING timing = m_dlg->Timing();
+        timing.nFinishPauseMs = 50;
+        m_dlg->SetTiming(timing);
         m_dlg->OnInitDialog();
-        ASSERT_TRUE(m_dlg->m_fileManage.m_bRemoteFileReady);
-        ASSERT_TRUE(m_dlg->m_fileManage.m_bHostFileReady);
+        ASSERT_TRUE(m_dlg->Files().m_bRemoteFileReady);
+        ASSERT_TRUE(m_dlg->Files().m_bHostFileReady);
         m_dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return HasLine(*m_dlg, TEXT_HOST_CONNECTED); }, CONNECT_DEADLINE_MS));
@@ -96,7 +98,7 @@ TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
     Tick(IDC_CHECK_UPGRADE_REMOTE, true);
     Tick(IDC_CHECK_UPGRADE_HOST, true);
     ClickButton(*m_dlg, IDC_START_UPGRADE);
-    EXPECT_TRUE(m_dlg->m_bStartRequest.load());
+    EXPECT_TRUE(m_dlg->IsImageInUse());  // accepted: the job starts at the next ready answer
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_sim->Counters().nFinishes >= 1; }, UPGRADE_DEADLINE_MS))
         << "log so far: " << ::testing::PrintToString(LogLines(*m_dlg));
@@ -110,8 +112,8 @@ TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
     EXPECT_GT(counters.nHostFrames, 0);
     EXPECT_EQ(counters.nRefused, 0);
     EXPECT_EQ(counters.nFinishes, 1);
-    EXPECT_FALSE(m_dlg->m_bUpgradeRemote.load());
-    EXPECT_FALSE(m_dlg->m_bUpgradeHost.load());
+    EXPECT_FALSE(m_dlg->IsJobChosen(JOB_REMOTE));
+    EXPECT_FALSE(m_dlg->IsJobChosen(JOB_HOST));
 }
 
 // The ways out of the window, each taken while a job sends its blocks.
@@ -144,25 +146,23 @@ TEST_P(WayOutTest, DuringAJobEndsEveryThread)
     Tick(IDC_CHECK_UPGRADE_REMOTE, false);
     Tick(IDC_CHECK_UPGRADE_HOST, true);
     ClickButton(*m_dlg, IDC_START_UPGRADE);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->m_nState == STATE_WRITE; }, UPGRADE_DEADLINE_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->State() == STATE_WRITE; }, UPGRADE_DEADLINE_MS));
 
     // A file command now would change the image under the job.
     const CString hostBefore = m_dlg->m_editHostFile.GetWindowText();
     EXPECT_FALSE(ClickOpensADialog(*m_dlg, IDC_OPEN_HOST_FILE));
     EXPECT_EQ(LogLines(*m_dlg).back(), TEXT_UPGRADE_BUSY);
     EXPECT_EQ(m_dlg->m_editHostFile.GetWindowText(), hostBefore);
-    EXPECT_TRUE(m_dlg->m_bUpgradeHost.load()) << "the job goes on";
+    EXPECT_TRUE(m_dlg->IsJobChosen(JOB_HOST)) << "the job goes on";
 
     const WAY_OUT& way = GetParam();
     way.take(*m_dlg);
     EXPECT_FALSE(m_dlg->isVisible());
     EXPECT_EQ(m_dlg->result(), way.nResult);
-    EXPECT_EQ(m_dlg->m_nState == STATE_EXIT, way.bExitState);
+    EXPECT_EQ(m_dlg->State() == STATE_EXIT, way.bExitState);
     // Ended before the window's data goes, not merely asked to end.
-    EXPECT_FALSE(m_dlg->m_bSupervisorRunning.load());
-    ASSERT_NE(m_dlg->m_pSupervisorThread, nullptr);
-    EXPECT_TRUE(m_dlg->m_pSupervisorThread->IsFinished());
-    EXPECT_FALSE(m_dlg->m_serialPort.m_bReaderRunning.load());
+    EXPECT_FALSE(m_dlg->IsSupervisorRunning());
+    EXPECT_FALSE(m_pPort->IsReaderRunning());
     // A reply that was already queued is not answered any more.
     const int nSends = m_pPort->m_nSends;
     QCoreApplication::processEvents();
@@ -216,7 +216,7 @@ TEST(ModalRun, DoModalAnswersAsTheWindowEnded)
         });
         EXPECT_EQ(dlg->DoModal(), row.nResult);
         EXPECT_EQ(LogLines(*dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
-        EXPECT_FALSE(dlg->m_bSupervisorRunning.load());
+        EXPECT_FALSE(dlg->IsSupervisorRunning());
     }
 }
 

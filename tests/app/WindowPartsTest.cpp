@@ -73,13 +73,13 @@ TEST_F(WindowPartsTest, CommandOneThousandOneEmptiesTheLog)
 
 TEST_F(WindowPartsTest, ExitWithTheSupervisorEndedLeavesTheStateAndStillPauses)
 {
-    m_dlg->m_nState = STATE_PROBE;
+    const BYTE nState = m_dlg->State();
     QElapsedTimer clock;
     clock.start();
     ClickButton(*m_dlg, IDC_EXIT);
     // A lower bound only: the pause never ends early, however busy the machine.
     EXPECT_GE(clock.elapsed(), m_dlg->m_nExitPauseMs);
-    EXPECT_EQ(m_dlg->m_nState.load(), STATE_PROBE);
+    EXPECT_EQ(m_dlg->State(), nState);
     EXPECT_EQ(m_dlg->result(), QDialog::Accepted);
     EXPECT_FALSE(m_dlg->isVisible());
 }
@@ -114,7 +114,7 @@ TEST(WindowWhileModal, TheSupervisorIsServedWhileTheFileDialogIsOpen)
     timer.start();
     ClickButton(*dlg, IDC_OPEN_HOST_FILE);
     EXPECT_TRUE(bServedWhileOpen);
-    EXPECT_TRUE(dlg->m_bSupervisorRunning.load());
+    EXPECT_TRUE(dlg->IsSupervisorRunning());
 }
 
 TEST(WindowPump, NotificationsArriveInOrderOnTheWindowThread)

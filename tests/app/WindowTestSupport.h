@@ -17,7 +17,7 @@ public:
     BOOL OpenPort(CMessageTarget*, const CString&, int, char, int, int, DWORD) override { return FALSE; }
     BOOL StartReader() override { return FALSE; }
     void ClosePort() override {}
-    void SendRequest(const BYTE*, int) override {}
+    void SendRequest(const BYTE*, int, int) override {}
     void StopReader() override {}
 };
 

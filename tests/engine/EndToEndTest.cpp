@@ -35,9 +35,11 @@ public:
         // awaited, and must be handled within one cycle, before the
         // supervisor starts the host job; a shorter cycle would make that a
         // race the device never runs.
-        m_timing.nCycleMs = 50;
-        m_timing.nFinishPauseMs = 20;
-        m_timing.nRemoteFramePauseMs = 1;
+        ENGINE_TIMING timing;
+        timing.nCycleMs = 50;
+        timing.nFinishPauseMs = 20;
+        timing.nRemoteFramePauseMs = 1;
+        SetTiming(timing);
     }
     ~CLiveEngine() override { EndSupervisor(); }
 
@@ -55,15 +57,24 @@ public:
         for (const auto& line : m_lines) n += line == text ? 1 : 0;
         return n;
     }
+    int CountSuccesses() const { return m_nSuccesses; }
+    BOOL IsReaderRunning() const { return m_serialPort.IsReaderRunning(); }
+    // Both files are loaded and the device answers; then the chosen jobs start.
+    void Start(BOOL bRemote, BOOL bHost) { ASSERT_EQ(RequestUpgrade(bRemote, bHost, FALSE), START_ACCEPTED); }
 
     std::vector<std::string> m_lines;
     std::vector<ENGINE_EVENT> m_events;
+    int m_nSuccesses = 0;
 
 protected:
     void FrontAppendLog(const CString& text) override { m_lines.push_back(text.ToUtf8()); }
     void FrontClearLog() override {}
     void FrontSetProgress(int) override {}
-    void OnFrontEvent(ENGINE_EVENT event, int) override { m_events.push_back(event); }
+    void OnEngineEvent(const ENGINE_NOTE& note) override
+    {
+        m_events.push_back(note.event);
+        if (note.event == ENGINE_JOB_ENDED && note.end == JOB_END_SUCCEEDED) ++m_nSuccesses;
+    }
 };
 
 struct LIVE_CASE {
@@ -94,8 +105,8 @@ protected:
         sim = std::make_unique<CDeviceSim>(options);
         ASSERT_TRUE(sim->Start());
         engine = std::make_unique<CLiveEngine>(sim->PortPath(), GetParam().bLinePace);
-        ASSERT_TRUE(engine->m_fileManage.LoadRemoteFile(CString::FromUtf8(samples.RemotePath())));
-        ASSERT_TRUE(engine->m_fileManage.LoadHostFile(CString::FromUtf8(samples.HostPath())));
+        ASSERT_EQ(engine->LoadRemoteFile(CString::FromUtf8(samples.RemotePath())), FILE_LOADED);
+        ASSERT_EQ(engine->LoadHostFile(CString::FromUtf8(samples.HostPath())), FILE_LOADED);
     }
     void TearDown() override
     {
@@ -106,16 +117,14 @@ protected:
     void ConnectAndStart(BOOL bRemote, BOOL bHost)
     {
         engine->StartSupervisor();
-        ASSERT_TRUE(engine->Run([&] { return engine->m_bHostConnected && engine->m_nState == STATE_PROBE; }));
-        engine->m_bUpgradeRemote = bRemote;
-        engine->m_bUpgradeHost = bHost;
-        engine->m_bStartRequest = TRUE;
+        ASSERT_TRUE(engine->Run([&] { return engine->IsHostConnected() && engine->State() == STATE_PROBE; }));
+        engine->Start(bRemote, bHost);
     }
 
     // What the engine and the device reached, for a failure message.
     std::string Describe() const
     {
-        std::string text = "state " + std::to_string(engine->m_nState) + ", log:";
+        std::string text = "state " + std::to_string(engine->State()) + ", log:";
         for (const auto& line : engine->m_lines) text += " [" + line + "]";
         const SIM_COUNTERS c = sim->Counters();
         text += ", device: " + std::to_string(c.nRemoteFrames) + " remote frames, " + std::to_string(c.nHostFrames) +
@@ -142,7 +151,7 @@ TEST_P(LiveUpgrade, BothJobsLeaveTheDeviceMemoryEqualToTheImagesAndFinishOnce)
     EXPECT_EQ(engine->CountLines(TEXT_HOST_SUCCEEDED), 1);
     EXPECT_EQ(engine->Count(ENGINE_BLOCK_RESENT), static_cast<int>(GetParam().refuseFrames.size()));
 
-    const int nWords = engine->m_fileManage.m_nRemoteWords;
+    const int nWords = engine->Files().m_nRemoteWords;
     for (int i = 0; i < nWords; ++i) {
         ASSERT_EQ(sim->RemoteWord(static_cast<DWORD>(i)), static_cast<WORD>(g_dwRemoteImage[i])) << "word " << i;
     }
@@ -180,16 +189,15 @@ TEST(LiveLink, HangUpMidJobIsALostLink)
     ASSERT_TRUE(sim.Start());
     {
         CLiveEngine engine(sim.PortPath());
-        ASSERT_TRUE(engine.m_fileManage.LoadHostFile(CString::FromUtf8(samples.HostPath())));
+        ASSERT_EQ(engine.LoadHostFile(CString::FromUtf8(samples.HostPath())), FILE_LOADED);
         engine.StartSupervisor();
-        ASSERT_TRUE(engine.Run([&] { return engine.m_bHostConnected && engine.m_nState == STATE_PROBE; }));
-        engine.m_bUpgradeHost = TRUE;
-        engine.m_bStartRequest = TRUE;
+        ASSERT_TRUE(engine.Run([&] { return engine.IsHostConnected() && engine.State() == STATE_PROBE; }));
+        engine.Start(FALSE, TRUE);
         ASSERT_TRUE(engine.Run([&] { return engine.Count(ENGINE_LINK_LOST) == 1; }));
         EXPECT_EQ(engine.m_lines.back(), TEXT_HOST_DISCONNECTED);
-        EXPECT_FALSE(engine.m_bUpgradeHost);
-        EXPECT_FALSE(engine.m_serialPort.m_bReaderRunning);
-        EXPECT_EQ(engine.Count(ENGINE_JOB_SUCCEEDED), 0);
+        EXPECT_FALSE(engine.IsJobChosen(JOB_HOST));
+        EXPECT_FALSE(engine.IsReaderRunning());
+        EXPECT_EQ(engine.CountSuccesses(), 0);
     }
     EXPECT_GE(sim.Counters().nHangUps, 1);
 }

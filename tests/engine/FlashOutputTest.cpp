@@ -1,7 +1,7 @@
 // The flasher's output pieces, in-process: the log lines, the bar and the
 // JSON strings.
-#include "tools/flash/FlashOutput.h"
-#include "tools/flash/JsonReport.h"
+#include "flasher/FlashOutput.h"
+#include "flasher/JsonReport.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,8 @@ TEST(JsonReport, StringsEscapeQuotesBackslashesAndControlsAndKeepUtf8)
 TEST(JsonReport, OneLineWithNullsForWhatIsMissing)
 {
     FLASH_REPORT report;
-    report.jobs[0].pszName = "remote";
-    report.jobs[1].pszName = "host";
+    report.remote.pszName = "remote";
+    report.host.pszName = "host";
     std::ostringstream out;
     WriteJsonReport(out, report);
     EXPECT_EQ(out.str(),
@@ -94,7 +94,7 @@ TEST(JsonReport, OneLineWithNullsForWhatIsMissing)
 
 } // namespace
 
-#include "tools/flash/FailureAdvice.h"
+#include "flasher/FailureAdvice.h"
 
 namespace {
 

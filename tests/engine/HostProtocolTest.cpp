@@ -12,22 +12,20 @@ protected:
     void SetUp() override
     {
         BlankImage(g_dwHostImage);
-        e.Link().m_bReaderRunning = TRUE;
-        e.m_bUpgradeHost = TRUE;
-        e.m_nState = STATE_IDENTIFY;
+        e.BeginJobs(false, true);
     }
 
     void StartWriting(const BYTES& readReply = LongFrameReadReply())
     {
         e.Reply(IDENTIFY_OK);
         e.Reply(readReply);
-        ASSERT_EQ(e.m_nState, STATE_WRITE);
+        ASSERT_EQ(e.State(), STATE_WRITE);
     }
 
     // Accepts every block until the job leaves STATE_WRITE; the block frames sent.
     std::vector<BYTES> AcceptAll()
     {
-        for (int guard = 0; guard < 200 && e.m_nState == STATE_WRITE; ++guard) e.Reply({REPLY_ACK});
+        for (int guard = 0; guard < 200 && e.State() == STATE_WRITE; ++guard) e.Reply({REPLY_ACK});
         return FramesWithOpcode(e.Link().Requests(), CMD_WRITE_HOST);
     }
 
@@ -37,8 +35,8 @@ protected:
 TEST_F(HostJob, IdentifiesThenAsksForTheReadOfAddressZero)
 {
     e.Reply(IDENTIFY_OK);
-    EXPECT_EQ(e.m_nState, STATE_READ_CHECK);
-    EXPECT_EQ(e.Link().m_nExpectedLen, READ_REPLY_LEN);
+    EXPECT_EQ(e.State(), STATE_READ_CHECK);
+    EXPECT_EQ(e.Link().ExpectedReplyLen(), READ_REPLY_LEN);
     EXPECT_EQ(e.Link().LastRequest(), (BYTES{CMD_READ, 0x00, 0x00, 0x00}));
 }
 
@@ -51,8 +49,8 @@ TEST_F(HostJob, FirstLongFrameAtThe3000BlockWithItsChecksum)
     // All 512 slots erased: the sum 0x5FA33 kept to 16 bits.
     EXPECT_EQ(frame[1540], 0x33);
     EXPECT_EQ(frame[1541], 0xFA);
-    EXPECT_EQ(e.Link().m_nExpectedLen, 1);
-    EXPECT_FALSE(e.m_bShortFrame);
+    EXPECT_EQ(e.Link().ExpectedReplyLen(), 1);
+    EXPECT_FALSE(e.IsShortFrame());
 }
 
 TEST_F(HostJob, ShortFramesStartAt2000WithoutChecksum)
@@ -61,7 +59,7 @@ TEST_F(HostJob, ShortFramesStartAt2000WithoutChecksum)
     const BYTES frame = e.Link().LastRequest();
     ASSERT_EQ(frame.size(), 1540u);
     EXPECT_EQ(FrameAddress(frame), 0x2000u);
-    EXPECT_TRUE(e.m_bShortFrame);
+    EXPECT_TRUE(e.IsShortFrame());
 }
 
 TEST_F(HostJob, FrameCarriesThreeLowBytesPerProgramWord)
@@ -84,12 +82,10 @@ TEST(HostJobImage, TopByteOfASlotNeverReachesTheDevice)
     for (int run = 0; run < 2; ++run) {
         for (DWORD a = 0; a < 87040; ++a) g_dwHostImage[a] = (run == 0 ? 0x00000000u : 0xFF000000u) | (a * 7u & 0xFFFFFFu);
         CTestEngine e;
-        e.Link().m_bReaderRunning = TRUE;
-        e.m_bUpgradeHost = TRUE;
-        e.m_nState = STATE_IDENTIFY;
+        e.BeginJobs(false, true);
         e.Reply(IDENTIFY_OK);
         e.Reply(LongFrameReadReply());
-        while (e.m_nState == STATE_WRITE) e.Reply({REPLY_ACK});
+        while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
         runs[run] = e.Link().Requests();
     }
     EXPECT_EQ(runs[0], runs[1]);
@@ -116,16 +112,15 @@ TEST_P(HostBlockOrder, RunsFromTheStartUpTo15000ThenZero)
     EXPECT_EQ(FrameAddress(frames[frames.size() - 2]), 0x15000u);
     EXPECT_EQ(FrameAddress(frames.back()), 0u);
 
-    EXPECT_EQ(e.m_nState, STATE_JOB_DONE);
-    EXPECT_FALSE(e.m_bUpgradeHost);
-    EXPECT_EQ(e.m_nWritePos, 0u);
+    EXPECT_EQ(e.State(), STATE_JOB_DONE);
+    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
     EXPECT_EQ(e.m_history.back(), TEXT_HOST_SUCCEEDED);
     ASSERT_GE(e.m_progress.size(), 3u);
     EXPECT_EQ(e.m_progress.front(), 1);
     EXPECT_EQ(e.m_progress[e.m_progress.size() - 2], c.nProgressBeforeSuccess);
     EXPECT_EQ(e.m_progress.back(), 100);
     EXPECT_EQ(e.CountEvents(ENGINE_BLOCK_SENT), static_cast<int>(c.nBlocks));
-    EXPECT_EQ(e.CountEvents(ENGINE_JOB_SUCCEEDED), 1);
+    EXPECT_EQ(e.CountEnds(JOB_END_SUCCEEDED), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameForms, HostBlockOrder,
@@ -159,9 +154,9 @@ TEST_F(HostJob, RefusedLastBlockIsResentAndEndsOnlyWhenAccepted)
     const BYTES last = e.Link().LastRequest();
     e.Reply({REPLY_NAK});
     EXPECT_EQ(e.Link().LastRequest(), last);
-    EXPECT_EQ(e.m_nState, STATE_WRITE);
+    EXPECT_EQ(e.State(), STATE_WRITE);
     e.Reply({REPLY_ACK});
-    EXPECT_EQ(e.m_nState, STATE_JOB_DONE);
+    EXPECT_EQ(e.State(), STATE_JOB_DONE);
 }
 
 TEST_F(HostJob, NoiseAnswersChangeNothing)
@@ -171,7 +166,7 @@ TEST_F(HostJob, NoiseAnswersChangeNothing)
     for (const BYTES& noise : {BYTES{0x05}, BYTES{0x02}, BYTES{0x01, 0x01}, BYTES{}}) {
         e.Reply(noise);
         EXPECT_EQ(e.Link().RequestCount(), nRequests);
-        EXPECT_EQ(e.m_nState, STATE_WRITE);
+        EXPECT_EQ(e.State(), STATE_WRITE);
         EXPECT_TRUE(e.m_progress.empty());
     }
 }
@@ -191,13 +186,10 @@ TEST_P(HostFailure, LogsItsLineAndLeavesTheJob)
     const auto& c = GetParam();
     c.reachAndFail(e);
     EXPECT_EQ(e.m_history.back(), c.text);
-    EXPECT_EQ(e.m_nState, c.nextState);
-    EXPECT_FALSE(e.m_bUpgradeHost);
-    EXPECT_FALSE(e.m_bUpgradeRemote);
-    EXPECT_EQ(e.CountEvents(ENGINE_JOB_FAILED), 1);
-    if (c.nextState == STATE_PROBE) {
-        EXPECT_EQ(e.Link().m_nExpectedLen, 1);
-    }
+    EXPECT_EQ(e.State(), c.nextState);
+    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
+    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
+    EXPECT_EQ(e.CountEnds(JOB_END_NONE), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,15 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](CTestEngine& e) {
                          e.Reply(IDENTIFY_OK);
                          e.Reply(LongFrameReadReply());
-                         e.Link().m_bReaderRunning = FALSE;
-                         e.Reply({REPLY_ACK});
-                     },
-                     TEXT_READ_FAILED, STATE_PROBE},
-        FAILURE_CASE{"NextBlockAbove15000",
-                     [](CTestEngine& e) {
-                         e.Reply(IDENTIFY_OK);
-                         e.Reply(LongFrameReadReply());
-                         e.m_nWritePos = 86500;
+                         e.Link().SetReaderRunning(FALSE);
                          e.Reply({REPLY_ACK});
                      },
                      TEXT_READ_FAILED, STATE_PROBE}),
@@ -240,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostJob, IdentificationFoundAtByteOneToo)
 {
     e.Reply({0x61, 0x07, 0x04, 0x11, 0x22, 0x33, 0x44, 0x55});
-    EXPECT_EQ(e.m_nState, STATE_READ_CHECK);
+    EXPECT_EQ(e.State(), STATE_READ_CHECK);
 }
 
 TEST_F(HostJob, WrongLengthReadStopsTheReaderAndSendsNothing)
@@ -248,7 +232,7 @@ TEST_F(HostJob, WrongLengthReadStopsTheReaderAndSendsNothing)
     e.Reply(IDENTIFY_OK);
     const size_t nRequests = e.Link().RequestCount();
     e.Reply(ReadReply(0x00, 0x30, 0x00, 100));
-    EXPECT_FALSE(e.Link().m_bReaderRunning);
+    EXPECT_FALSE(e.Link().IsReaderRunning());
     EXPECT_GE(e.Link().Stops(), 1);
     EXPECT_EQ(e.Link().RequestCount(), nRequests);
 }
@@ -256,11 +240,11 @@ TEST_F(HostJob, WrongLengthReadStopsTheReaderAndSendsNothing)
 TEST_F(HostJob, ReaderStoppedBeforeTheFirstBlockKeepsTheReadCheckState)
 {
     e.Reply(IDENTIFY_OK);
-    e.Link().m_bReaderRunning = FALSE;
+    e.Link().SetReaderRunning(FALSE);
     const size_t nRequests = e.Link().RequestCount();
     e.Reply(ShortFrameReadReply());
-    EXPECT_EQ(e.m_nState, STATE_READ_CHECK);
-    EXPECT_TRUE(e.m_bShortFrame);
+    EXPECT_EQ(e.State(), STATE_READ_CHECK);
+    EXPECT_TRUE(e.IsShortFrame());
     EXPECT_EQ(e.Link().RequestCount(), nRequests);
 }
 

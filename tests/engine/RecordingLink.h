@@ -48,10 +48,11 @@ public:
         std::lock_guard lock(m_lock);
         ++m_nCloses;
     }
-    void SendRequest(const BYTE* pData, int nLen) override
+    void SendRequest(const BYTE* pData, int nLen, int nReplyLen) override
     {
         std::lock_guard lock(m_lock);
         m_requests.emplace_back(pData, pData + nLen);
+        m_nExpectedLen = nReplyLen;
         // The real port purges unread input before every request.
         m_pending.clear();
         if (m_responder) {
@@ -67,6 +68,8 @@ public:
     }
 
     // Test side.
+    void SetReaderRunning(BOOL bRunning) { m_bReaderRunning = bRunning; }
+    unsigned RepliesTaken() const { return m_nRepliesTaken; }
     void SetResponder(RESPONDER responder)
     {
         std::lock_guard lock(m_lock);

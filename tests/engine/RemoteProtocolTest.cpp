@@ -14,17 +14,15 @@ protected:
     void SetUp() override
     {
         for (DWORD i = 0; i < 0x100000; ++i) g_dwRemoteImage[i] = 0xFFFF0000u | (i * 31u & 0xFFFFu);
-        e.m_fileManage.m_nRemoteWords = SMALLEST_FILE_WORDS;
-        e.Link().m_bReaderRunning = TRUE;
-        e.m_bUpgradeRemote = TRUE;
-        e.m_nState = STATE_IDENTIFY;
+        e.FileManager().m_nRemoteWords = SMALLEST_FILE_WORDS;
+        e.BeginJobs(true, false);
     }
 
     void StartWriting(const BYTES& readReply = LongFrameReadReply())
     {
         e.Reply(IDENTIFY_OK);
         e.Reply(readReply);
-        ASSERT_EQ(e.m_nState, STATE_WRITE);
+        ASSERT_EQ(e.State(), STATE_WRITE);
     }
 
     std::vector<BYTES> Frames() const { return FramesWithOpcode(e.Link().Requests(), CMD_WRITE_REMOTE); }
@@ -36,13 +34,13 @@ TEST_F(RemoteJob, ReadRequestThenFirstFrameAtWordZero)
 {
     e.Reply(IDENTIFY_OK);
     EXPECT_EQ(e.Link().LastRequest(), (BYTES{CMD_READ, 0x00, 0x00, 0x00}));
-    EXPECT_EQ(e.Link().m_nExpectedLen, READ_REPLY_LEN);
+    EXPECT_EQ(e.Link().ExpectedReplyLen(), READ_REPLY_LEN);
     e.Reply(LongFrameReadReply());
     const BYTES frame = e.Link().LastRequest();
     ASSERT_EQ(frame.size(), 1030u);
     EXPECT_EQ(BYTES(frame.begin(), frame.begin() + 4), (BYTES{0x07, 0x00, 0x00, 0x00}));
     EXPECT_EQ(frame[1028] | frame[1029] << 8, ByteSum(frame, 1028));
-    EXPECT_EQ(e.Link().m_nExpectedLen, 1);
+    EXPECT_EQ(e.Link().ExpectedReplyLen(), 1);
 }
 
 TEST_F(RemoteJob, SecondFrameAddressesWord512AndWordsGoLowByteFirst)
@@ -68,7 +66,7 @@ TEST_F(RemoteJob, WholeImageThenSuccessAtTheLastFramesAnswer)
 {
     StartWriting();
     for (int answer = 1; answer <= 22; ++answer) {
-        ASSERT_EQ(e.m_nState, STATE_WRITE) << answer;
+        ASSERT_EQ(e.State(), STATE_WRITE) << answer;
         e.Reply({REPLY_ACK});
     }
     const std::vector<BYTES> frames = Frames();
@@ -81,15 +79,15 @@ TEST_F(RemoteJob, WholeImageThenSuccessAtTheLastFramesAnswer)
     }
     EXPECT_EQ(e.m_progress.back(), 97);
     // Sent is not written: the job waits for the device to accept it.
-    EXPECT_EQ(e.m_nState, STATE_WRITE);
-    EXPECT_TRUE(e.m_bUpgradeRemote);
+    EXPECT_EQ(e.State(), STATE_WRITE);
+    EXPECT_TRUE(e.IsJobChosen(JOB_REMOTE));
     EXPECT_EQ(e.CountLines(TEXT_REMOTE_SUCCEEDED), 0);
 
     e.Reply({REPLY_ACK});
     EXPECT_EQ(e.m_progress.back(), 100);
     EXPECT_EQ(e.m_history.back(), TEXT_REMOTE_SUCCEEDED);
-    EXPECT_EQ(e.m_nState, STATE_JOB_DONE);
-    EXPECT_FALSE(e.m_bUpgradeRemote);
+    EXPECT_EQ(e.State(), STATE_JOB_DONE);
+    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
     EXPECT_EQ(e.CountEvents(ENGINE_BLOCK_SENT), 23);
     EXPECT_EQ(Frames().size(), 23u);
 }
@@ -101,16 +99,16 @@ TEST_F(RemoteJob, RefusedLastFrameIsAFailureNotASuccess)
     e.Reply({REPLY_NAK});
     EXPECT_EQ(e.CountLines(TEXT_REMOTE_SUCCEEDED), 0);
     EXPECT_EQ(e.m_history.back(), TEXT_READ_FAILED_RETRY);
-    EXPECT_EQ(e.m_nState, STATE_PROBE);
-    EXPECT_FALSE(e.m_bUpgradeRemote);
+    EXPECT_EQ(e.State(), STATE_PROBE);
+    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
     EXPECT_EQ(Frames().size(), 23u);
 }
 
 TEST_F(RemoteJob, CountAMultipleOf512EndsWithAFrameOfSlotsPastTheImage)
 {
-    e.m_fileManage.m_nRemoteWords = 23 * 512;
+    e.FileManager().m_nRemoteWords = 23 * 512;
     StartWriting();
-    while (e.m_nState == STATE_WRITE) e.Reply({REPLY_ACK});
+    while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
     const std::vector<BYTES> frames = Frames();
     ASSERT_EQ(frames.size(), 24u);
     EXPECT_EQ(FrameAddress(frames.back()), 2u * 23 * 512);
@@ -119,11 +117,11 @@ TEST_F(RemoteJob, CountAMultipleOf512EndsWithAFrameOfSlotsPastTheImage)
 TEST_F(RemoteJob, FrameNeverTakesSlotsFrom80000On)
 {
     // With the largest count the last frame lies wholly past 0x7FFFF.
-    e.m_fileManage.m_nRemoteWords = 0x80000;
+    e.FileManager().m_nRemoteWords = 0x80000;
     for (DWORD i = 0x80000; i < 0x80200; ++i) g_dwRemoteImage[i] = 0x00001111u;
     StartWriting();
-    while (e.m_nState == STATE_WRITE) e.Reply({REPLY_ACK});
-    EXPECT_EQ(e.m_nState, STATE_JOB_DONE);
+    while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
+    EXPECT_EQ(e.State(), STATE_JOB_DONE);
     const std::vector<BYTES> frames = Frames();
     ASSERT_EQ(frames.size(), 1025u);
     const BYTES& last = frames.back();
@@ -145,11 +143,10 @@ TEST_P(RemoteFailure, EndsTheJobKeepsTheLinkAndSendsNothingMore)
     const auto& c = GetParam();
     c.reachAndFail(e);
     EXPECT_EQ(e.m_history.back(), c.text);
-    EXPECT_EQ(e.m_nState, STATE_PROBE);
-    EXPECT_EQ(e.Link().m_nExpectedLen, 1);
-    EXPECT_FALSE(e.m_bUpgradeRemote);
-    EXPECT_FALSE(e.m_bUpgradeHost);
-    EXPECT_TRUE(e.Link().m_bReaderRunning);
+    EXPECT_EQ(e.State(), STATE_PROBE);
+    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
+    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
+    EXPECT_TRUE(e.Link().IsReaderRunning());
     EXPECT_EQ(e.Link().Stops(), 0);
     const size_t nRequests = e.Link().RequestCount();
     e.Reply({REPLY_ACK});
@@ -175,18 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
         REMOTE_FAILURE{"ReadCheckFails", AfterRead(ReadReply(0x00, 0x2F, 0xFF)), TEXT_READ_FAILED_RETRY},
         REMOTE_FAILURE{"CountBelow500",
                        [](CTestEngine& e) {
-                           e.m_fileManage.m_nRemoteWords = 499;
+                           e.FileManager().m_nRemoteWords = 499;
                            AfterRead(LongFrameReadReply())(e);
                        },
                        TEXT_REMOTE_FILE_ERROR},
         REMOTE_FAILURE{"CountAbove80000",
                        [](CTestEngine& e) {
-                           e.m_fileManage.m_nRemoteWords = 0x80001;
+                           e.FileManager().m_nRemoteWords = 0x80001;
                            AfterRead(LongFrameReadReply())(e);
                        },
                        TEXT_REMOTE_FILE_ERROR},
         REMOTE_FAILURE{"CountChangedMidJob", AfterRead(LongFrameReadReply(), [](CTestEngine& e) {
-                           e.m_fileManage.m_nRemoteWords = 0;
+                           e.FileManager().m_nRemoteWords = 0;
                            e.Reply({REPLY_ACK});
                        }),
                        TEXT_REMOTE_FILE_ERROR},
@@ -203,36 +200,38 @@ TEST_F(RemoteJob, WordCountLimitsAreInclusive)
 {
     for (int nWords : {500, 0x80000}) {
         CTestEngine engine;
-        engine.m_fileManage.m_nRemoteWords = nWords;
-        engine.Link().m_bReaderRunning = TRUE;
-        engine.m_bUpgradeRemote = TRUE;
-        engine.m_nState = STATE_IDENTIFY;
+        engine.FileManager().m_nRemoteWords = nWords;
+        engine.BeginJobs(true, false);
         engine.Reply(IDENTIFY_OK);
         engine.Reply(LongFrameReadReply());
-        EXPECT_EQ(engine.m_nState, STATE_WRITE) << nWords;
+        EXPECT_EQ(engine.State(), STATE_WRITE) << nWords;
     }
 }
 
 TEST_F(RemoteJob, ReaderStoppedAtABlockAnswerSendsNothingAndSaysNothing)
 {
     StartWriting();
-    e.Link().m_bReaderRunning = FALSE;
+    e.Link().SetReaderRunning(FALSE);
     const size_t nLines = e.m_history.size();
     const size_t nRequests = e.Link().RequestCount();
     e.Reply({REPLY_ACK});
-    EXPECT_EQ(e.m_nState, STATE_WRITE);
+    EXPECT_EQ(e.State(), STATE_WRITE);
     EXPECT_EQ(e.Link().RequestCount(), nRequests);
     EXPECT_EQ(e.m_history.size(), nLines);
 }
 
-TEST_F(RemoteJob, RunsFirstWhenBothJobsArePending)
+TEST(RemoteJobFirst, RunsFirstWhenBothJobsArePending)
 {
-    e.m_bUpgradeHost = TRUE;
-    StartWriting();
+    CTestEngine e;
+    e.FileManager().m_nRemoteWords = SMALLEST_FILE_WORDS;
+    e.BeginJobs(true, true);
+    e.Reply(IDENTIFY_OK);
+    e.Reply(LongFrameReadReply());
+    ASSERT_EQ(e.State(), STATE_WRITE);
     EXPECT_EQ(e.Link().LastRequest()[0], CMD_WRITE_REMOTE);
-    while (e.m_nState == STATE_WRITE) e.Reply({REPLY_ACK});
-    EXPECT_FALSE(e.m_bUpgradeRemote);
-    EXPECT_TRUE(e.m_bUpgradeHost);
+    while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
+    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
+    EXPECT_TRUE(e.IsJobChosen(JOB_HOST));
 }
 
 } // namespace

@@ -53,25 +53,26 @@ protected:
     {
         BlankImage(g_dwHostImage);
         BlankImage(g_dwRemoteImage);
-        e.m_fileManage.m_nRemoteWords = 11608;
+        e.FileManager().m_nRemoteWords = 11608;
     }
 
     void Connect(FAKE_DEVICE device = {})
     {
         e.Link().SetResponder(Device(device));
         e.StartSupervisor();
-        ASSERT_TRUE(e.Run([&] { return e.m_bHostConnected && e.m_nState == STATE_PROBE; }));
+        ASSERT_TRUE(e.Run([&] { return e.IsHostConnected() && e.State() == STATE_PROBE; }));
     }
 
     // What the start command does with the matching boxes ticked.
     void RequestStart(BOOL bRemote, BOOL bHost)
     {
-        e.m_bUpgradeRemote = bRemote;
-        e.m_bUpgradeHost = bHost;
-        e.m_bStartRequest = TRUE;
+        e.FileManager().m_bRemoteFileReady = TRUE;
+        e.FileManager().m_bHostFileReady = TRUE;
+        ASSERT_EQ(e.RequestUpgrade(bRemote, bHost, FALSE), START_ACCEPTED);
+        e.m_progress.clear();  // the start command's 0; the job's own bar follows
     }
 
-    bool SupervisorEnds() { return e.Run([&] { return e.m_pSupervisorThread->IsFinished(); }); }
+    bool SupervisorEnds() { return e.Run([&] { return !e.IsSupervisorRunning(); }); }
 
     CTestEngine e;
 };
@@ -87,7 +88,7 @@ TEST(SupervisorSearch, WithoutAdapterTheLogHoldsOnlyTheSearchLine)
     ASSERT_TRUE(e.Run([&] { return nCalls >= 6 && e.m_log == std::vector<std::string>{TEXT_SEARCHING_PORT}; }));
     EXPECT_GE(e.m_nClears, 5);
     EXPECT_TRUE(e.Link().Opened().empty());
-    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
+    EXPECT_EQ(e.State(), STATE_FIND_PORT);
 }
 
 // A front end whose jobs are all done but whose line dropped before the
@@ -96,9 +97,8 @@ TEST_F(Supervisor, RequestFinishSendsOnlyTheFinishWhenNoJobIsChosen)
 {
     Connect();
     RequestStart(FALSE, TRUE);
-    e.m_bStartRequest = FALSE;
     EXPECT_FALSE(e.RequestFinish());  // a job is chosen: not idle
-    e.m_bUpgradeHost = FALSE;
+    EXPECT_EQ(e.RequestUpgrade(FALSE, FALSE, FALSE), START_REFUSED_CHOOSE_ITEMS);
     ASSERT_TRUE(e.RequestFinish());
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, FINISH) == 1; }));
     EXPECT_EQ(CountRequests(e, BYTES{CMD_IDENTIFY}), 0u);
@@ -115,9 +115,9 @@ TEST_F(Supervisor, SilentDeviceIsProbedEveryCycleOnTheLineSettings)
     EXPECT_EQ(open.cParity, 'N');
     EXPECT_EQ(open.nDataBits, 8);
     EXPECT_EQ(open.nStopBits, 1);
-    EXPECT_EQ(open.dwEventMask, 9u);
-    EXPECT_EQ(e.Link().m_nExpectedLen, 1);
-    EXPECT_FALSE(e.m_bHostConnected);
+    EXPECT_EQ(open.dwEventMask, EV_RXCHAR);
+    EXPECT_EQ(e.Link().ExpectedReplyLen(), 1);
+    EXPECT_FALSE(e.IsHostConnected());
 }
 
 TEST_F(Supervisor, ConnectedIsLoggedOnceNotPerAnswer)
@@ -137,7 +137,7 @@ TEST_F(Supervisor, BothJobsRemoteFirstThenHostThenOneFinish)
     const size_t nProbes = CountRequests(e, PROBE);
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 3; }));
     EXPECT_EQ(CountRequests(e, FINISH), 1u);
-    EXPECT_EQ(e.m_nState, STATE_PROBE);
+    EXPECT_EQ(e.State(), STATE_PROBE);
 
     const std::vector<std::string> order{TEXT_REMOTE_STARTED, TEXT_REMOTE_SUCCEEDED, TEXT_HOST_STARTED,
                                          TEXT_HOST_SUCCEEDED};
@@ -165,7 +165,7 @@ TEST_F(Supervisor, NoFinishAfterAFailureAndANewStartNeedsNoReconnection)
     refusing.blockAnswer = REPLY_NAK;
     Connect(refusing);
     RequestStart(TRUE, FALSE);
-    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_JOB_FAILED) == 1; }));
+    ASSERT_TRUE(e.Run([&] { return e.CountEnds(JOB_END_NONE) == 1; }));
     EXPECT_EQ(e.m_history.back(), TEXT_READ_FAILED_RETRY);
     const size_t nProbes = CountRequests(e, PROBE);
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 3; }));
@@ -184,10 +184,10 @@ TEST_F(Supervisor, RemoteWrongLengthReadKeepsTheLinkAndTheSupervisor)
     torn.read = ReadReply(0x00, 0x30, 0x00, 700);
     Connect(torn);
     RequestStart(TRUE, FALSE);
-    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_JOB_FAILED) == 1; }));
+    ASSERT_TRUE(e.Run([&] { return e.CountEnds(JOB_END_NONE) == 1; }));
     const size_t nProbes = CountRequests(e, PROBE);
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 3; }));
-    EXPECT_TRUE(e.m_bSupervisorRunning);
+    EXPECT_TRUE(e.IsSupervisorRunning());
     EXPECT_EQ(e.Link().Stops(), 0);
 }
 
@@ -199,9 +199,9 @@ TEST_F(Supervisor, HostWrongLengthReadEndsTheSupervisorForTheRestOfTheRun)
     RequestStart(FALSE, TRUE);
     ASSERT_TRUE(SupervisorEnds());
     EXPECT_EQ(e.m_history.back(), TEXT_READ_FAILED_RETRY);
-    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
-    EXPECT_FALSE(e.m_bSupervisorRunning);
-    EXPECT_FALSE(e.Link().m_bReaderRunning);
+    EXPECT_EQ(e.State(), STATE_FIND_PORT);
+    EXPECT_FALSE(e.IsSupervisorRunning());
+    EXPECT_FALSE(e.Link().IsReaderRunning());
 }
 
 TEST(SupervisorAbort, AbortInTheMiddleOfACycleOpensNothingMore)
@@ -217,12 +217,12 @@ TEST(SupervisorAbort, AbortInTheMiddleOfACycleOpensNothingMore)
     ASSERT_EQ(entered.Wait(DEADLINE_MS), WAIT_OBJECT_0);
     e.AbortLink();  // the supervisor is in its cycle and would open the port next
     release.SetEvent();
-    ASSERT_TRUE(e.Run([&] { return e.m_pSupervisorThread->IsFinished(); }));
+    ASSERT_TRUE(e.Run([&] { return !e.IsSupervisorRunning(); }));
     // Nothing searches after an abort: no reopened link, no probing state.
     EXPECT_TRUE(e.Link().Opened().empty());
-    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
-    EXPECT_FALSE(e.Link().m_bReaderRunning);
-    EXPECT_TRUE(e.m_hStopEvent.IsSet());
+    EXPECT_EQ(e.State(), STATE_FIND_PORT);
+    EXPECT_FALSE(e.Link().IsReaderRunning());
+    EXPECT_TRUE(e.IsStopSignalled());
 }
 
 TEST_F(Supervisor, ExitDuringAJobEndsTheSupervisor)
@@ -231,11 +231,11 @@ TEST_F(Supervisor, ExitDuringAJobEndsTheSupervisor)
     silentBlocks.blockAnswer = 0x07;  // ignored by the host job: it keeps waiting
     Connect(silentBlocks);
     RequestStart(FALSE, TRUE);
-    ASSERT_TRUE(e.Run([&] { return e.m_nState == STATE_WRITE; }));
+    ASSERT_TRUE(e.Run([&] { return e.State() == STATE_WRITE; }));
     e.RequestExit();
     ASSERT_TRUE(SupervisorEnds());
-    EXPECT_EQ(e.m_nState, STATE_EXIT);
-    EXPECT_FALSE(e.m_bSupervisorRunning);
+    EXPECT_EQ(e.State(), STATE_EXIT);
+    EXPECT_FALSE(e.IsSupervisorRunning());
 }
 
 TEST(SupervisorEnd, EndSupervisorReleasesASupervisorWaitingForTheFront)
@@ -249,8 +249,7 @@ TEST(SupervisorEnd, EndSupervisorReleasesASupervisorWaitingForTheFront)
     // Nobody pumps: the supervisor's next log call waits on this thread.
     ASSERT_EQ(searched.Wait(DEADLINE_MS), WAIT_OBJECT_0);
     e->EndSupervisor();
-    EXPECT_TRUE(e->m_pSupervisorThread->IsFinished());
-    EXPECT_FALSE(e->m_bSupervisorRunning);
+    EXPECT_FALSE(e->IsSupervisorRunning());
     e.reset();  // the destructor's second EndSupervisor is harmless
 }
 
@@ -260,17 +259,17 @@ TEST_F(Supervisor, LostLinkClearsTheJobAndTheSupervisorReopensQuietly)
     silentBlocks.blockAnswer = 0x07;
     Connect(silentBlocks);
     RequestStart(FALSE, TRUE);
-    ASSERT_TRUE(e.Run([&] { return e.m_nState == STATE_WRITE; }));
+    ASSERT_TRUE(e.Run([&] { return e.State() == STATE_WRITE; }));
     e.Queue().PostMessage(WM_SERIAL_CLOSED, 0, 16);
     ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_LINK_LOST) == 1; }));
     EXPECT_EQ(e.CountLines(TEXT_HOST_DISCONNECTED), 1);
-    EXPECT_FALSE(e.m_bUpgradeHost);
+    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
     EXPECT_GE(e.Link().Stops(), 1);
-    ASSERT_TRUE(e.Run([&] { return e.Link().Opened().size() == 2 && e.m_nState == STATE_PROBE; }));
+    ASSERT_TRUE(e.Run([&] { return e.Link().Opened().size() == 2 && e.State() == STATE_PROBE; }));
     const size_t nProbes = CountRequests(e, PROBE);
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 2; }));
     EXPECT_EQ(e.CountLines(TEXT_HOST_CONNECTED), 1);
-    EXPECT_TRUE(e.m_bHostConnected);
+    EXPECT_TRUE(e.IsHostConnected());
 }
 
 TEST_F(Supervisor, ReaderThatCannotStartIsReportedAndTriedAgain)
@@ -280,7 +279,7 @@ TEST_F(Supervisor, ReaderThatCannotStartIsReportedAndTriedAgain)
     ASSERT_TRUE(e.Run([&] { return e.Link().Opened().size() >= 3; }));
     EXPECT_GE(e.CountLines(TEXT_READER_FAILED), 2);
     EXPECT_GE(e.Link().Closes(), 2);
-    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
+    EXPECT_EQ(e.State(), STATE_FIND_PORT);
 }
 
 // Replies handled without the supervisor: the shared rules of both jobs.
@@ -288,26 +287,29 @@ class SharedRules : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        e.Link().m_bReaderRunning = TRUE;
-        e.m_nState = STATE_PROBE;
-        e.m_fileManage.m_nRemoteWords = 11608;
-        (GetParam() == JOB_REMOTE ? e.m_bUpgradeRemote : e.m_bUpgradeHost) = TRUE;
+        e.FileManager().m_nRemoteWords = 11608;
+        e.FileManager().m_bRemoteFileReady = TRUE;
+        e.FileManager().m_bHostFileReady = TRUE;
     }
+    bool Remote() const { return GetParam() == JOB_REMOTE; }
     CTestEngine e;
 };
 
 TEST_P(SharedRules, StartRequestIsTakenOnlyAtTheNextReadyAnswer)
 {
-    e.m_bStartRequest = TRUE;
-    EXPECT_EQ(e.Link().RequestCount(), 0u);
+    e.OpenLink(CString("/dev/fake0"));
     e.Reply({REPLY_READY, REPLY_READY});  // two bytes: not a ready answer
-    EXPECT_EQ(e.Link().RequestCount(), 0u);
-    EXPECT_FALSE(e.m_bHostConnected);
+    EXPECT_FALSE(e.IsHostConnected());
     e.Reply({REPLY_READY});
-    EXPECT_FALSE(e.m_bStartRequest);
-    EXPECT_TRUE(e.m_bHostConnected);
-    EXPECT_EQ(e.m_nState, STATE_IDENTIFY);
-    EXPECT_EQ(e.Link().m_nExpectedLen, IDENTIFY_REPLY_LEN);
+    EXPECT_TRUE(e.IsHostConnected());
+    ASSERT_EQ(e.RequestUpgrade(Remote(), !Remote(), FALSE), START_ACCEPTED);
+    e.m_progress.clear();
+    EXPECT_EQ(e.Link().RequestCount(), 0u);
+    e.Reply({REPLY_READY, REPLY_READY});
+    EXPECT_EQ(e.Link().RequestCount(), 0u);
+    e.Reply({REPLY_READY});
+    EXPECT_EQ(e.State(), STATE_IDENTIFY);
+    EXPECT_EQ(e.Link().ExpectedReplyLen(), IDENTIFY_REPLY_LEN);
     EXPECT_EQ(e.Link().Requests(), std::vector<BYTES>{BYTES{CMD_IDENTIFY}});
     const bool bRemote = GetParam() == JOB_REMOTE;
     EXPECT_EQ(e.m_history.back(), bRemote ? TEXT_REMOTE_STARTED : TEXT_HOST_STARTED);
@@ -316,23 +318,27 @@ TEST_P(SharedRules, StartRequestIsTakenOnlyAtTheNextReadyAnswer)
 
 TEST_P(SharedRules, ReplyWithoutALinkClearsBothJobs)
 {
-    e.m_nState = STATE_FIND_PORT;
+    e.BeginJobs(Remote(), !Remote());
+    e.AbortLink();  // the link goes, the job flags stay
     e.Reply({REPLY_ACK});
-    EXPECT_EQ(e.m_nState, STATE_FIND_PORT);
-    EXPECT_FALSE(e.m_bUpgradeRemote);
-    EXPECT_FALSE(e.m_bUpgradeHost);
-    EXPECT_EQ(e.CountEvents(ENGINE_JOB_FAILED), 1);
+    EXPECT_EQ(e.State(), STATE_FIND_PORT);
+    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
+    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
+    EXPECT_EQ(e.CountEnds(JOB_END_NONE), 1);
 }
 
-TEST_P(SharedRules, RepliesAfterSuccessOrAtExitAreIgnored)
+TEST_P(SharedRules, RepliesBetweenJobsAreIgnored)
 {
-    for (BYTE state : {STATE_JOB_DONE, STATE_EXIT}) {
-        e.m_nState = state;
-        e.Reply({REPLY_READY});
-        EXPECT_EQ(e.m_nState, state);
-        EXPECT_EQ(e.Link().RequestCount(), 0u);
-        EXPECT_FALSE(e.m_bHostConnected);
-    }
+    // The remote job goes first and succeeds; the host job waits for the supervisor.
+    e.BeginJobs(true, true);
+    e.Reply(IDENTIFY_OK);
+    e.Reply(LongFrameReadReply());
+    while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
+    ASSERT_EQ(e.State(), STATE_JOB_DONE);
+    const size_t nRequests = e.Link().RequestCount();
+    e.Reply({Remote() ? REPLY_READY : REPLY_ACK});
+    EXPECT_EQ(e.State(), STATE_JOB_DONE);
+    EXPECT_EQ(e.Link().RequestCount(), nRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, SharedRules, ::testing::Values(JOB_REMOTE, JOB_HOST),
@@ -342,17 +348,17 @@ TEST(Dispatch, ReadyAnswersWithoutAJobOnlyMarkTheConnection)
 {
     CTestEngine e;
     e.Reply({REPLY_READY, 0x00});
-    EXPECT_FALSE(e.m_bHostConnected);
+    EXPECT_FALSE(e.IsHostConnected());
     e.Reply({REPLY_READY});
     e.Reply({REPLY_READY});
-    EXPECT_TRUE(e.m_bHostConnected);
+    EXPECT_TRUE(e.IsHostConnected());
     EXPECT_EQ(e.CountLines(TEXT_HOST_CONNECTED), 1);
     EXPECT_EQ(e.Link().RequestCount(), 0u);
     MSG other{WM_USER + 99, 0, 0};
     EXPECT_FALSE(e.DispatchSerialMessage(other));
     // Every reply is handed back, the ignored one included, so the reader may
     // fill the buffer again.
-    EXPECT_EQ(e.Link().m_nRepliesTaken, 3u);
+    EXPECT_EQ(e.Link().RepliesTaken(), 3u);
 }
 
 } // namespace
@@ -360,8 +366,8 @@ TEST(Dispatch, ReadyAnswersWithoutAJobOnlyMarkTheConnection)
 TEST(SupervisorEnd, ExitWithoutARunningSupervisorChangesNothing)
 {
     CTestEngine e;
-    e.m_nState = STATE_PROBE;
+    e.OpenLink(CString("/dev/fake0"));
     e.RequestExit();
-    EXPECT_EQ(e.m_nState, STATE_PROBE);
-    EXPECT_FALSE(e.m_hStopEvent.IsSet());
+    EXPECT_EQ(e.State(), STATE_PROBE);
+    EXPECT_FALSE(e.IsStopSignalled());
 }

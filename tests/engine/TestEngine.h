@@ -17,16 +17,37 @@ public:
     explicit CTestEngine(std::function<CString()> finder = [] { return CString("/dev/fake0"); })
         : CQueuedEngine(std::make_unique<CRecordingLink>(), std::move(finder))
     {
-        m_timing.nCycleMs = 2;
-        m_timing.nFinishPauseMs = 2;
-        m_timing.nRemoteFramePauseMs = 0;
+        ENGINE_TIMING timing;
+        timing.nCycleMs = 2;
+        timing.nFinishPauseMs = 2;
+        timing.nRemoteFramePauseMs = 0;
+        SetTiming(timing);
     }
     ~CTestEngine() override { EndSupervisor(); }
 
     using CUpgradeEngine::AbortLink;
-    using CUpgradeEngine::HostUpgradeStep;
+    using CUpgradeEngine::FileManager;
     using CUpgradeEngine::OpenLink;
-    using CUpgradeEngine::RemoteUpgradeStep;
+
+    // The chosen jobs asked for through the start command and begun at the
+    // device's ready answer: the identification is out. What that took
+    // (requests, lines, progress, events) is forgotten, so a test sees only
+    // the job. The images are whatever the test put there.
+    void BeginJobs(bool bRemote, bool bHost)
+    {
+        FileManager().m_bRemoteFileReady = TRUE;
+        FileManager().m_bHostFileReady = TRUE;
+        OpenLink(CString("/dev/fake0"));
+        Reply({REPLY_READY});
+        RequestUpgrade(bRemote ? TRUE : FALSE, bHost ? TRUE : FALSE, FALSE);
+        Reply({REPLY_READY});
+        Link().ClearRequests();
+        m_log.clear();
+        m_history.clear();
+        m_progress.clear();
+        m_events.clear();
+        m_notes.clear();
+    }
 
     CRecordingLink& Link() { return static_cast<CRecordingLink&>(m_serialPort); }
     const CRecordingLink& Link() const { return static_cast<const CRecordingLink&>(m_serialPort); }
@@ -54,12 +75,23 @@ public:
     std::vector<std::string> m_history;   // every line ever added
     std::vector<int> m_progress;
     std::vector<std::pair<ENGINE_EVENT, int>> m_events;
+    std::vector<ENGINE_NOTE> m_notes;
     int m_nClears = 0;
 
     int CountEvents(ENGINE_EVENT event) const
     {
         int n = 0;
         for (const auto& e : m_events) n += e.first == event ? 1 : 0;
+        return n;
+    }
+    // Jobs that ended this way (JOB_END_NONE: any way but success).
+    int CountEnds(JOB_END end) const
+    {
+        int n = 0;
+        for (const ENGINE_NOTE& note : m_notes) {
+            if (note.event != ENGINE_JOB_ENDED) continue;
+            n += end == JOB_END_NONE ? note.end != JOB_END_SUCCEEDED : note.end == end;
+        }
         return n;
     }
     int CountLines(const char* text) const
@@ -81,5 +113,9 @@ protected:
         ++m_nClears;
     }
     void FrontSetProgress(int nPos) override { m_progress.push_back(nPos); }
-    void OnFrontEvent(ENGINE_EVENT event, int nJob) override { m_events.emplace_back(event, nJob); }
+    void OnEngineEvent(const ENGINE_NOTE& note) override
+    {
+        m_events.emplace_back(note.event, note.nJob);
+        m_notes.push_back(note);
+    }
 };

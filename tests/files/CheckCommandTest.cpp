@@ -1,5 +1,5 @@
 #include "tests/files/FilesTestSupport.h"
-#include "tools/flash/CheckCommand.h"
+#include "flasher/CheckCommand.h"
 
 #include <sstream>
 #include <string>
@@ -51,6 +51,57 @@ TEST_F(CheckCommand, SummarisesFilesThatLoad)
                              "record 1: code type 1 (rolling code), kind 1 (car remote), data 00 25 4A 6F 94 B9 DE 03, "
                              "value 0, name \"REMOTE_SET_00\", mode 0x09 (normal, none-mark), block 0"})
         EXPECT_TRUE(Holds(run.strOut, part)) << part << "\n" << run.strOut;
+}
+
+// The whole summary, byte for byte: every code type, kind and mode bit by
+// name, data bytes carried over from the record before, and a record whose
+// name matches no block.
+TEST_F(CheckCommand, PrintsTheWholeSummaryOfEachFile)
+{
+    const std::vector<std::vector<std::string>> records = {
+        {"No.1", "", "", "滚动码", "汽车遥控", "0123456789ABCDEF", "12", "BLOCK_C", "普通模式", "无"},
+        {"No.2", "", "", "固定码", "车库门", "FEDCBA9876543210", "0F", "NO_SUCH_BLOCK", "简单模式", "有"},
+        {"No.3", "", "", "HCS101", "", "0123456789ABCDE", "", "BLOCK_A", "", "无"},
+        {"No.4", "", "", "hcs101", "摩托车", "00000000000000FF", "16", "BLOCK_E", "简单模式", "无"},
+        {"No.5", "", "", "", "", "", "7", "", "其他", ""},
+    };
+    CDataFileBytes file;
+    file.Header().Int32(static_cast<int>(records.size()));
+    for (const auto& fields : records) file.Record(fields);
+    file.Int32(5);
+    for (int b = 0; b < 5; ++b) file.Block(std::string("BLOCK_") + static_cast<char>('A' + b), b);
+    const std::string dat = m_folder.Bytes("every.dat", file.Data());
+    const std::string jv = m_folder.Path("sample.JV");
+    ASSERT_TRUE(WriteSampleHostFile(jv));
+
+    const CHECK_RUN run = RunCheck({jv, dat});
+    EXPECT_EQ(run.nStatus, 0);
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_EQ(run.strOut,
+              jv + ": host firmware\n"
+                   "  program words stored: 44032\n"
+                   "  lowest program address written: 0x000000\n"
+                   "  highest program address written: 0x0157FE\n"
+                   "  reset target (low 16 bits of slot 0): 0x3200 (slot 0 = 0x00043200)\n" +
+                  dat + ": remote data\n"
+                        "  records: 5\n"
+                        "    record 1: code type 1 (rolling code), kind 1 (car remote), data 01 23 45 67 89 AB CD EF, "
+                        "value 12, name \"BLOCK_C\", mode 0x09 (normal, none-mark), block 2\n"
+                        "    record 2: code type 2 (fixed code), kind 2 (garage door), data FE DC BA 98 76 54 32 10, "
+                        "value 15, name \"NO_SUCH_BLOCK\", mode 0x02 (simple), block none\n"
+                        "    record 3: code type 5 (HCS101), kind 0 (none), data FE DC BA 98 76 54 32 10, "
+                        "value 0, name \"BLOCK_A\", mode 0x08 (none-mark), block 0\n"
+                        "    record 4: code type 0 (none), kind 0 (none), data 00 00 00 00 00 00 00 FF, "
+                        "value 0, name \"BLOCK_E\", mode 0x0A (simple, none-mark), block 4\n"
+                        "    record 5: code type 0 (none), kind 0 (none), data 00 00 00 00 00 00 00 FF, "
+                        "value 7, name \"\", mode 0x00, block none\n"
+                        "  blocks: 5\n"
+                        "    block 0: \"BLOCK_A\"\n"
+                        "    block 1: \"BLOCK_B\"\n"
+                        "    block 2: \"BLOCK_C\"\n"
+                        "    block 3: \"BLOCK_D\"\n"
+                        "    block 4: \"BLOCK_E\"\n"
+                        "  image words: 11632\n");
 }
 
 TEST_F(CheckCommand, NamesTheLineAndTheCheckOfARefusedFile)

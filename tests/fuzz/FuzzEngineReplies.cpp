@@ -95,17 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         }
         return BYTES{};
     });
-    e.Link().m_bReaderRunning = TRUE;
-    e.m_fileManage.m_nRemoteWords = FUZZ_REMOTE_WORDS;
-    (bRemote ? e.m_bUpgradeRemote : e.m_bUpgradeHost) = TRUE;
-    e.m_nState = STATE_IDENTIFY;
+    e.FileManager().m_nRemoteWords = FUZZ_REMOTE_WORDS;
+    e.BeginJobs(bRemote, !bRemote);
 
-    while (!in.Empty() && (e.m_bUpgradeRemote || e.m_bUpgradeHost)) {
-        const BYTE state = e.m_nState;
+    while (!in.Empty() && (e.IsJobChosen(JOB_REMOTE) || e.IsJobChosen(JOB_HOST))) {
+        const BYTE state = e.State();
         const BYTES reply = NextReply(in, state, bShortFrames);
         if (state == STATE_WRITE && ledger.bAny) ledger.accepted[ledger.dwLast] = reply == BYTES{REPLY_ACK};
         e.Reply(reply);
     }
-    if (e.CountEvents(ENGINE_JOB_SUCCEEDED) > 0) CheckSuccess(ledger, bRemote);
+    if (e.CountEnds(JOB_END_SUCCEEDED) > 0) CheckSuccess(ledger, bRemote);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Port enumeration and adapter discovery against sysfs trees built here.
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"
+#include "tests/serial/FakeSysfs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,77 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A sysfs tree shaped like the kernel's: /class/tty/<name> links into
-// /devices, a USB port's tty sits under its interface and USB device, which
-// carry the driver links and the idVendor/product attributes.
-class CFakeSysfs {
-public:
-    CFakeSysfs()
-    {
-        char pattern[] = "/tmp/pelorun-sysfs-XXXXXX";
-        m_root = ::mkdtemp(pattern);
-        fs::create_directories(m_root / "class/tty");
-    }
-    ~CFakeSysfs() { fs::remove_all(m_root); }
-
-    std::string Root() const { return m_root.string(); }
-
-    void AddUsbTty(const std::string& name, const std::string& vendor, const std::string& product,
-                   const std::string& driver)
-    {
-        const fs::path usbDevice = m_root / "devices/pci0000:00/0000:00:14.0/usb1" / ("1-" + std::to_string(++m_nUsb));
-        const fs::path interface = usbDevice / (usbDevice.filename().string() + ":1.0");
-        const fs::path port = interface / name;
-        const fs::path tty = port / "tty" / name;
-        fs::create_directories(tty);
-        Write(usbDevice / "idVendor", vendor);
-        Write(usbDevice / "idProduct", "2303");
-        if (!product.empty()) Write(usbDevice / "product", product);
-        fs::create_directories(m_root / "bus/usb/drivers" / driver);
-        fs::create_directories(m_root / "bus/usb-serial/drivers" / driver);
-        fs::create_directory_symlink(m_root / "bus/usb/drivers" / driver, interface / "driver");
-        fs::create_directory_symlink(m_root / "bus/usb-serial/drivers" / driver, port / "driver");
-        fs::create_directory_symlink("../../../" + name, tty / "device");
-        Link(name, tty);
-    }
-    // A port on the main board: a device, but no USB above it.
-    void AddBoardTty(const std::string& name)
-    {
-        const fs::path device = m_root / "devices/platform/serial8250";
-        const fs::path tty = device / "tty" / name;
-        fs::create_directories(tty);
-        fs::create_directory_symlink("../../../serial8250", tty / "device");
-        Link(name, tty);
-    }
-    // A virtual console or pty: no device behind it.
-    void AddVirtualTty(const std::string& name)
-    {
-        const fs::path tty = m_root / "devices/virtual/tty" / name;
-        fs::create_directories(tty);
-        Link(name, tty);
-    }
-    // An entry whose device link leads nowhere.
-    void AddBrokenTty(const std::string& name)
-    {
-        const fs::path tty = m_root / "devices/broken/tty" / name;
-        fs::create_directories(tty);
-        fs::create_directory_symlink("../../gone", tty / "device");
-        Link(name, tty);
-    }
-    void RemoveTtyClass() { fs::remove_all(m_root / "class"); }
-    void RemoveTty(const std::string& name) { fs::remove(m_root / "class/tty" / name); }
-
-private:
-    static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text << "\n"; }
-    void Link(const std::string& name, const fs::path& target)
-    {
-        fs::create_directory_symlink(fs::relative(target, m_root / "class/tty"), m_root / "class/tty" / name);
-    }
-
-    fs::path m_root;
-    int m_nUsb = 0;
-};
 
 constexpr char PROLIFIC[] = "067b";
 constexpr char FTDI[] = "0403";
@@ -115,6 +45,17 @@ TEST_P(Discovery, FindsTheFirstAdapterPortByName)
     sysfs.AddVirtualTty("tty0");
     sysfs.AddVirtualTty("ptmx");
     EXPECT_EQ(FindAdapterPort(sysfs.Root()).ToUtf8(), GetParam().expected);
+}
+
+// A front end that shows the list marks the port the supervisor would open.
+TEST_P(Discovery, TheListGivesTheSameChoiceAsTheFinder)
+{
+    CFakeSysfs sysfs;
+    for (const USB_PORT& p : GetParam().usb) sysfs.AddUsbTty(p.name, p.vendor, p.product, p.driver);
+    for (const char* name : GetParam().board) sysfs.AddBoardTty(name);
+    SSerInfoList list;
+    ListSerialPorts(list, sysfs.Root());
+    EXPECT_EQ(AdapterPortIn(list).ToUtf8(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,6 +125,23 @@ TEST(PortList, RecordsCarryPathNamesAndUsbNoteInKernelNameOrder)
         EXPECT_EQ(list[i].strDisplayName.ToUtf8(), expected[i].display);
         EXPECT_EQ(list[i].bOnUsb, expected[i].bOnUsb);
         EXPECT_EQ(list[i].strDescription.ToUtf8(), expected[i].description);
+    }
+}
+
+TEST(PortList, UsbPortsCarryTheirDevicesIds)
+{
+    CFakeSysfs sysfs;
+    sysfs.AddUsbTty("ttyUSB0", PROLIFIC, "USB-Serial Controller", "pl2303");
+    sysfs.AddUsbTty("ttyACM0", "2341", "Arduino Uno", "cdc_acm", "0043");
+    sysfs.AddBoardTty("ttyS0");
+    SSerInfoList list;
+    ListSerialPorts(list, sysfs.Root());
+    const std::pair<std::string, std::string> expected[] = {{"2341", "0043"}, {"", ""}, {PROLIFIC, "2303"}};
+    ASSERT_EQ(list.GetSize(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < list.GetSize(); ++i) {
+        SCOPED_TRACE(list[i].strComName.ToUtf8());
+        EXPECT_EQ(list[i].strUsbVendorId.ToUtf8(), expected[i].first);
+        EXPECT_EQ(list[i].strUsbProductId.ToUtf8(), expected[i].second);
     }
 }
 

@@ -44,20 +44,29 @@ protected:
 
     BOOL Open(CSerialPortEx& port)
     {
-        return port.OpenPort(&m_queue, CString(m_sim.PortPath()), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS);
+        return port.OpenPort(&m_queue, CString(m_sim.PortPath()), 56000, 'N', 8, 1, EV_RXCHAR);
     }
     void OpenAndStart()
     {
         ASSERT_TRUE(Open(m_port));
         ASSERT_TRUE(m_port.StartReader());
-        ASSERT_TRUE(WaitUntil([&] { return m_port.m_bReaderRunning.load() == TRUE; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_port.IsReaderRunning() == TRUE; }));
     }
-    void Send(const BYTE* request, int len, int expected)
-    {
-        m_port.m_nExpectedLen = expected;
-        m_port.SendRequest(request, len);
-    }
+    void Send(const BYTE* request, int len, int expected) { m_port.SendRequest(request, len, expected); }
+    // The next notification; a reply is copied into m_reply and handed
+    // back, as the engine does.
     MSG Next(int timeoutMs = WAIT_MS)
+    {
+        const MSG msg = NextHeld(timeoutMs);
+        if (msg.message == WM_SERIAL_RECEIVED) {
+            m_reply.assign(m_port.Reply(), m_port.Reply() + msg.wParam);
+            m_reply.resize(SERIAL_BUFFER_SIZE);
+            m_port.ReplyTaken();
+        }
+        return msg;
+    }
+    // The next notification, its reply not handed back.
+    MSG NextHeld(int timeoutMs = WAIT_MS)
     {
         MSG msg;
         if (!m_queue.GetMessage(msg, timeoutMs)) return MSG{};
@@ -67,6 +76,7 @@ protected:
 
     CDeviceSim m_sim;
     CMessageQueue m_queue;
+    std::vector<BYTE> m_reply;
     // A hand-back wait long enough that no busy machine outlasts it.
     CSerialPortEx m_port{COMMTIMEOUTS{}, 30000};
 };
@@ -80,7 +90,7 @@ TEST_F(SerialPortTest, LineIsSetRawAt56000N81)
     EXPECT_EQ(m_port.m_dcbLine.StopBits, 1);
     EXPECT_FALSE(m_port.m_dcbLine.fRtsCts);
     EXPECT_FALSE(m_port.m_dcbLine.fXonXoff);
-    EXPECT_FALSE(m_port.m_bReaderRunning);  // OpenPort does not start the reader
+    EXPECT_FALSE(m_port.IsReaderRunning());  // OpenPort does not start the reader
 }
 
 struct EXCHANGE {
@@ -109,10 +119,10 @@ TEST_F(SerialPortTest, EachReplyIsReadToItsAnnouncedLength)
         EXPECT_EQ(msg.wParam, static_cast<WPARAM>(row.nExpectedLen));
         EXPECT_EQ(msg.lParam, 1);
         if (row.nFirstByte >= 0) {
-            EXPECT_EQ(m_port.m_rxBuf[0], row.nFirstByte);
+            EXPECT_EQ(m_reply[0], row.nFirstByte);
         }
     }
-    EXPECT_EQ(m_port.m_rxBuf[1], 0x30);  // the read reply's head stayed: rxBuf is never cleared
+    EXPECT_EQ(m_port.Reply()[1], 0x30);  // the read reply's head stayed: the buffer is never cleared
     EXPECT_EQ(m_sim.Counters().nProbes, 3);
 }
 
@@ -128,19 +138,18 @@ TEST_F(SerialPortTest, SurplusBytesAfterAReplyArePurged)
         ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
         ASSERT_EQ(msg.wParam, 1u);
         // Were the surplus not purged, it would come as the next "replies".
-        EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_READY) << "round " << round;
+        EXPECT_EQ(m_reply[0], SIM_REPLY_READY) << "round " << round;
     }
 }
 
 TEST_F(SerialPortTest, LateReplyIsPurgedByTheNextRequest)
 {
     OpenAndStart();
-    m_port.m_nExpectedLen = 1;
     {
         // Hold the reader at the port lock after it has taken the request,
         // and let a late reply land in the input queue meanwhile.
         std::lock_guard hold(m_port.m_csPort);
-        m_port.SendRequest(PROBE, 1);
+        m_port.SendRequest(PROBE, 1, 1);
         ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));
         const BYTE late[] = {0x55, 0x66};
         m_sim.InjectBytes(late, 2);
@@ -152,7 +161,7 @@ TEST_F(SerialPortTest, LateReplyIsPurgedByTheNextRequest)
     const MSG msg = Next();
     ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
     EXPECT_EQ(msg.wParam, 1u);
-    EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_READY);
+    EXPECT_EQ(m_reply[0], SIM_REPLY_READY);
     EXPECT_EQ(m_sim.Counters().nProbes, 1);
 }
 
@@ -174,9 +183,6 @@ TEST_P(SerialPortStaleBytes, AByteBeforeTheRequestCrossedTheLineIsNoAnswer)
     const STALE_CASE& c = GetParam();
     m_port.SetPtyKeepsLinePace(c.bPtyKeepsLinePace);
     OpenAndStart();
-    // Handing back at once makes the reader keep the first reply in m_rxBuf
-    // until this test has read it: the answer that follows it cannot overwrite it.
-    m_port.ReplyTaken();
     // Bytes that begin no request: the device only records them, 200 ms after the last.
     std::vector<BYTE> request(SERIAL_BUFFER_SIZE, 0xEE);
     Send(request.data(), static_cast<int>(request.size()), 1);
@@ -191,7 +197,7 @@ TEST_P(SerialPortStaleBytes, AByteBeforeTheRequestCrossedTheLineIsNoAnswer)
     const MSG msg = Next();
     ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
     ASSERT_EQ(msg.wParam, 1u);
-    EXPECT_EQ(m_port.m_rxBuf[0], c.expectedReply);
+    EXPECT_EQ(m_reply[0], c.expectedReply);
     EXPECT_EQ(m_port.StaleBytesDropped(), c.nExpectedDropped);
 }
 
@@ -205,49 +211,48 @@ TEST_F(SerialPortTest, AHandedBackReplyIsNotOverwrittenBeforeTheOwnerIsDone)
 {
     OpenAndStart();
     Send(PROBE, 1, 1);
-    ASSERT_EQ(Next().message, WM_SERIAL_RECEIVED);
-    m_port.ReplyTaken();  // this owner hands replies back from now on
-
-    Send(PROBE, 1, 1);
-    ASSERT_EQ(Next().message, WM_SERIAL_RECEIVED);
+    ASSERT_EQ(NextHeld().message, WM_SERIAL_RECEIVED);
     // A request without an answer: once the device has it, the reader is
     // past every purge, and the next byte is read, not discarded.
     const BYTE finish[] = {SIM_CMD_FINISH, SIM_FINISH_KEY};
-    m_port.SendRequest(finish, 2);
+    m_port.SendRequest(finish, 2, 1);
     ASSERT_TRUE(m_sim.WaitForFinish(WAIT_MS));
     const BYTE unasked[] = {0x42};
     m_sim.InjectBytes(unasked, 1);
     MSG msg;
     EXPECT_FALSE(m_queue.GetMessage(msg, 200));  // held: the owner still reads the reply
-    EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_READY);
+    EXPECT_EQ(m_port.Reply()[0], SIM_REPLY_READY);
     m_port.ReplyTaken();
-    msg = Next();
+    msg = NextHeld();
     EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
-    EXPECT_EQ(m_port.m_rxBuf[0], 0x42);
+    EXPECT_EQ(m_port.Reply()[0], 0x42);
+    m_port.ReplyTaken();
 }
 
 TEST_F(SerialPortTest, ARequestEndsAReadWaitingForALateReplysMissingBytes)
 {
     OpenAndStart();  // 30 s time-outs
-    m_port.m_nExpectedLen = 8;
+    // A request that asks for eight bytes and gets no answer.
+    const BYTE finish[] = {SIM_CMD_FINISH, SIM_FINISH_KEY};
+    m_port.SendRequest(finish, 2, 8);
+    ASSERT_TRUE(m_sim.WaitForFinish(WAIT_MS));
     const BYTE late[] = {SIM_REPLY_ACK};  // the answer to a frame nobody waited for
     m_sim.InjectBytes(late, 1);
     ASSERT_TRUE(WaitUntil([&] {
         int waiting = -1;
         return ::ioctl(m_port.m_hPort, FIONREAD, &waiting) == 0 && waiting == 0;  // the reader took it
     }));
-    m_port.SendRequest(IDENTIFY, 1);
+    m_port.SendRequest(IDENTIFY, 1, 8);
     const MSG msg = Next();
     EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
     EXPECT_EQ(msg.wParam, 8u);
-    EXPECT_EQ(m_port.m_rxBuf[0], 0x07);
-    EXPECT_EQ(m_port.m_rxBuf[1], 0x04);
+    EXPECT_EQ(m_reply[0], 0x07);
+    EXPECT_EQ(m_reply[1], 0x04);
 }
 
 TEST_F(SerialPortTest, ARequestNotYetTakenIsNeverReplaced)
 {
     OpenAndStart();
-    m_port.m_nExpectedLen = 1;
     // Stall the reader inside its write: it takes the first request, then
     // waits for the port lock, so the second one stays in the slot.
     CEvent locked, release;
@@ -258,14 +263,14 @@ TEST_F(SerialPortTest, ARequestNotYetTakenIsNeverReplaced)
         m_port.m_csPort.Unlock();
     });
     ASSERT_EQ(locked.Wait(WAIT_MS), WAIT_OBJECT_0);
-    m_port.SendRequest(PROBE, 1);
+    m_port.SendRequest(PROBE, 1, 1);
     ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));  // taken
-    m_port.SendRequest(PROBE, 1);
+    m_port.SendRequest(PROBE, 1, 1);
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         release.SetEvent();
     });
-    m_port.SendRequest(PROBE, 1);  // must wait for the second, not replace it
+    m_port.SendRequest(PROBE, 1, 1);  // must wait for the second, not replace it
     releaser.join();
     holder.join();
     EXPECT_TRUE(m_sim.WaitForProbes(3, WAIT_MS));
@@ -283,15 +288,14 @@ TEST(SerialPortTimeouts, ShortReplyComesWithItsCountAfterTheInterByteTimeout)
     CSerialPortEx port(ShortTimeouts(INTERVAL_MS));
     ASSERT_TRUE(port.OpenPort(&queue, CString(sim.PortPath()), 56000, 'N', 8, 1, EV_RXCHAR));
     ASSERT_TRUE(port.StartReader());
-    port.m_nExpectedLen = 8;
     const auto sent = Clock::now();
-    port.SendRequest(IDENTIFY, 1);
+    port.SendRequest(IDENTIFY, 1, 8);
     MSG msg;
     ASSERT_TRUE(queue.GetMessage(msg, WAIT_MS));
     const auto elapsed = Clock::now() - sent;
     EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
     EXPECT_EQ(msg.wParam, 5u);
-    EXPECT_EQ(port.m_rxBuf[4], 0x03);
+    EXPECT_EQ(port.Reply()[4], 0x03);
     EXPECT_GE(elapsed, std::chrono::milliseconds(INTERVAL_MS));
 }
 
@@ -320,7 +324,7 @@ TEST_F(SerialPortTest, StopReaderEndsAReadWaitingForMissingBytes)
     const auto start = Clock::now();
     m_port.StopReader();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
-    EXPECT_FALSE(m_port.m_bReaderRunning);
+    EXPECT_FALSE(m_port.IsReaderRunning());
     EXPECT_TRUE(QueueEmpty());  // stopping posts nothing, not even the partial reply
 }
 
@@ -349,8 +353,8 @@ TEST_P(SerialPortHangUp, PostsClosedExactlyOnce)
     EXPECT_EQ(msg.message, WM_SERIAL_CLOSED);
     EXPECT_EQ(msg.wParam, 0u);
     EXPECT_EQ(msg.lParam, 16);
-    ASSERT_TRUE(WaitUntil([&] { return m_port.m_bReaderRunning.load() == FALSE; }));
-    m_port.SendRequest(PROBE, 1);  // no reader: nothing is written, nothing posted
+    ASSERT_TRUE(WaitUntil([&] { return m_port.IsReaderRunning() == FALSE; }));
+    m_port.SendRequest(PROBE, 1, 1);  // no reader: nothing is written, nothing posted
     m_port.StopReader();
     EXPECT_TRUE(QueueEmpty());
 }
@@ -377,7 +381,7 @@ TEST_F(SerialPortTest, OpenOfAMissingOrNonDevicePathFails)
 
 TEST_F(SerialPortTest, SendRequestBeforeOpenPortDoesNothing)
 {
-    m_port.SendRequest(PROBE, 1);
+    m_port.SendRequest(PROBE, 1, 1);
     EXPECT_FALSE(m_port.m_hSendEvent.IsSet());
     EXPECT_EQ(m_port.m_nSendLen, 0);
     EXPECT_FALSE(m_sim.WaitForProbes(1, 100));
@@ -388,14 +392,14 @@ TEST_F(SerialPortTest, OpenPortWhileTheReaderRunsEndsItSilently)
 {
     OpenAndStart();
     ASSERT_TRUE(Open(m_port));
-    EXPECT_FALSE(m_port.m_bReaderRunning);
+    EXPECT_FALSE(m_port.IsReaderRunning());
     EXPECT_TRUE(QueueEmpty());
     // The owner starts a new reader on the reopened port, which works.
     ASSERT_TRUE(m_port.StartReader());
     Send(PROBE, 1, 1);
     const MSG msg = Next();
     EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
-    EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_READY);
+    EXPECT_EQ(m_reply[0], SIM_REPLY_READY);
 }
 
 TEST_F(SerialPortTest, LongFramesGoOutWholeAndInOrder)
@@ -414,7 +418,7 @@ TEST_F(SerialPortTest, LongFramesGoOutWholeAndInOrder)
     Send(frame, SIM_HOST_FRAME_LEN, 1);
     const MSG msg = Next();
     EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED);
-    EXPECT_EQ(m_port.m_rxBuf[0], SIM_REPLY_ACK);
+    EXPECT_EQ(m_reply[0], SIM_REPLY_ACK);
     EXPECT_EQ(m_sim.HostWord(0x3000 + 2 * 511), 0x5A01FFu);
 }
 

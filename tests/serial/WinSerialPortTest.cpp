@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -43,23 +45,27 @@ protected:
 
     void OpenAndStart()
     {
-        ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS));
+        ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR));
         ASSERT_TRUE(m_port.StartReader());
-        ASSERT_TRUE(WaitUntil([&] { return m_port.m_bReaderRunning.load() == TRUE; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_port.IsReaderRunning() == TRUE; }));
     }
-    void Send(const BYTE* request, int len, int expected)
-    {
-        m_port.m_nExpectedLen = expected;
-        m_port.SendRequest(request, len);
-    }
+    void Send(const BYTE* request, int len, int expected) { m_port.SendRequest(request, len, expected); }
+    // The next notification; a reply is copied into m_reply and handed
+    // back, as the engine does.
     MSG Next(int timeoutMs = WAIT_MS)
     {
         MSG msg;
         if (!m_queue.GetMessage(msg, timeoutMs)) return MSG{};
+        if (msg.message == WM_SERIAL_RECEIVED) {
+            m_reply.assign(m_port.Reply(), m_port.Reply() + msg.wParam);
+            m_reply.resize(SERIAL_BUFFER_SIZE);
+            m_port.ReplyTaken();
+        }
         return msg;
     }
 
     CMessageQueue m_queue;
+    std::vector<BYTE> m_reply;
     CSerialPortEx m_port{COMMTIMEOUTS{}, 30000};
 };
 
@@ -67,7 +73,7 @@ protected:
 
 TEST_F(WinSerialPortTest, LineIsSet8N1)
 {
-    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS));
+    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR));
     EXPECT_EQ(m_port.m_dcbLine.ByteSize, 8);
     EXPECT_EQ(m_port.m_dcbLine.Parity, 'N');
     EXPECT_EQ(m_port.m_dcbLine.StopBits, 1);
@@ -92,13 +98,13 @@ TEST_F(WinSerialPortTest, EachReplyOfTheAnnouncedLengthIsPosted)
     ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
     EXPECT_EQ(msg.wParam, 1u);
     EXPECT_EQ(msg.lParam, SERIAL_RECEIVED_LPARAM);
-    EXPECT_EQ(m_port.m_rxBuf[0], REPLY_READY);
+    EXPECT_EQ(m_reply[0], REPLY_READY);
 
     Send(IDENTIFY, 1, 8);
     msg = Next();
     ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
     ASSERT_EQ(msg.wParam, 8u);
-    EXPECT_EQ(0, std::memcmp(m_port.m_rxBuf, IDENTIFICATION, sizeof IDENTIFICATION));
+    EXPECT_EQ(0, std::memcmp(m_reply.data(), IDENTIFICATION, sizeof IDENTIFICATION));
 }
 
 TEST_F(WinSerialPortTest, BytesBeyondTheAnnouncedLengthAreDropped)
@@ -108,12 +114,12 @@ TEST_F(WinSerialPortTest, BytesBeyondTheAnnouncedLengthAreDropped)
     MSG msg = Next();
     ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
     ASSERT_EQ(msg.wParam, 1u);
-    EXPECT_EQ(m_port.m_rxBuf[0], IDENTIFICATION[0]);
+    EXPECT_EQ(m_reply[0], IDENTIFICATION[0]);
     // Had the other seven been kept, the next reply would start with them.
     Send(PROBE, 1, 1);
     msg = Next();
     ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
-    EXPECT_EQ(m_port.m_rxBuf[0], REPLY_READY);
+    EXPECT_EQ(m_reply[0], REPLY_READY);
 }
 
 TEST_F(WinSerialPortTest, ANewRequestEndsTheWaitForAShortReply)
@@ -126,7 +132,7 @@ TEST_F(WinSerialPortTest, ANewRequestEndsTheWaitForAShortReply)
     const MSG msg = Next();
     ASSERT_EQ(msg.message, WM_SERIAL_RECEIVED);
     ASSERT_EQ(msg.wParam, 8u);
-    EXPECT_EQ(0, std::memcmp(m_port.m_rxBuf, IDENTIFICATION, sizeof IDENTIFICATION));
+    EXPECT_EQ(0, std::memcmp(m_reply.data(), IDENTIFICATION, sizeof IDENTIFICATION));
 }
 
 TEST_F(WinSerialPortTest, StopReaderEndsAReadWaitingForMissingBytesAndPostsNothing)
@@ -138,7 +144,7 @@ TEST_F(WinSerialPortTest, StopReaderEndsAReadWaitingForMissingBytesAndPostsNothi
     m_port.StopReader();
     // Well inside the 30 s read time-out that a read not cut short would wait.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
-    EXPECT_FALSE(m_port.m_bReaderRunning.load());
+    EXPECT_FALSE(m_port.IsReaderRunning());
     MSG msg;
     EXPECT_FALSE(m_queue.GetMessage(msg, 0));
 }
@@ -146,13 +152,13 @@ TEST_F(WinSerialPortTest, StopReaderEndsAReadWaitingForMissingBytesAndPostsNothi
 TEST_F(WinSerialPortTest, OpeningAgainEndsTheReaderWithoutAClosedMessage)
 {
     OpenAndStart();
-    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR | EV_CTS));
-    EXPECT_FALSE(m_port.m_bReaderRunning.load());
+    ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR));
+    EXPECT_FALSE(m_port.IsReaderRunning());
     ASSERT_TRUE(m_port.StartReader());
     Send(PROBE, 1, 1);
     const MSG msg = Next();
     EXPECT_EQ(msg.message, WM_SERIAL_RECEIVED) << "no WM_SERIAL_CLOSED from the reader that was ended";
-    EXPECT_EQ(m_port.m_rxBuf[0], REPLY_READY);
+    EXPECT_EQ(m_reply[0], REPLY_READY);
 }
 
 TEST_F(WinSerialPortTest, NothingIsSentBeforeAPortIsOpen)

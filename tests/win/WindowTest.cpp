@@ -108,7 +108,9 @@ protected:
         });
         auto pPort = std::make_unique<CSerialPortEx>();
         m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), [port] { return port; }, m_settings);
-        m_dlg->m_timing.nFinishPauseMs = 50;
+        ENGINE_TIMING timing = m_dlg->Timing();
+        timing.nFinishPauseMs = 50;
+        m_dlg->SetTiming(timing);
         m_dlg->m_nExitPauseMs = 10;
         m_dlg->m_chooseFile = [this](const char* pszFilter, const CString&, CString& path) {
             m_filters.push_back(pszFilter);
@@ -249,7 +251,7 @@ TEST_F(WindowTest, StartsWithTheDefaultOptionsAndAnEmptyBar)
     EXPECT_TRUE(Win32IsChecked(m_hDlg, IDC_CHECK_VERIFY));
     EXPECT_FALSE(Win32IsEnabled(m_hDlg, IDC_CHECK_VERIFY));
     EXPECT_EQ(m_dlg->ProgressPos(), 0);
-    EXPECT_TRUE(m_dlg->m_bSupervisorRunning.load());
+    EXPECT_TRUE(m_dlg->IsSupervisorRunning());
 }
 
 // Each refusal of the start command, from the window's own button.
@@ -282,7 +284,7 @@ TEST_P(StartRefusalTest, LogsItsTextAsTheOnlyLineAndSavesTheSettings)
     Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_HOST, c.bHost);
     Click(IDC_START_UPGRADE);
     EXPECT_EQ(Lines(*m_dlg), std::vector<std::string>{c.pszText});
-    EXPECT_FALSE(m_dlg->m_bStartRequest.load());
+    EXPECT_FALSE(m_dlg->IsImageInUse()) << "no start accepted";
     const std::vector<BYTE> saved = FileBytes(m_settings.strWritePath.ToUtf8());
     EXPECT_EQ(saved, EncodeSettings({CString::FromUtf8(c.bRemoteFile ? remote : ""),
                                      CString::FromUtf8(c.bHostFile ? host : "")}));
@@ -321,8 +323,8 @@ TEST_F(WindowTest, FileCommandsLoadOrReportWithTheirFilters)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], TEXT_REMOTE_FILE_READY);
     EXPECT_EQ(lines[1], TEXT_HOST_FILE_FAILED);
-    EXPECT_TRUE(m_dlg->m_fileManage.m_bRemoteFileReady);
-    EXPECT_FALSE(m_dlg->m_fileManage.m_bHostFileReady);
+    EXPECT_TRUE(m_dlg->Files().m_bRemoteFileReady);
+    EXPECT_FALSE(m_dlg->Files().m_bHostFileReady);
 
     Click(IDC_CLEAR_LOG);
     EXPECT_TRUE(Lines(*m_dlg).empty());
@@ -339,7 +341,7 @@ TEST_F(WindowTest, RestoresThePathsFromTheFileItReads)
     OpenWith(CString());
     EXPECT_EQ(Utf8(CString(Win32GetItemText(m_hDlg, IDC_EDIT_REMOTE_FILE))), remote);
     EXPECT_EQ(Utf8(CString(Win32GetItemText(m_hDlg, IDC_EDIT_HOST_FILE))), "") << "a file that no longer loads";
-    EXPECT_TRUE(m_dlg->m_fileManage.m_bRemoteFileReady);
+    EXPECT_TRUE(m_dlg->Files().m_bRemoteFileReady);
     // The restore's lines, unless the supervisor's search has already replaced them.
     const std::vector<std::string> lines = Lines(*m_dlg);
     if (lines.size() == 2) {
@@ -389,8 +391,8 @@ TEST_P(WayOutTest, EndsTheWindowAndTheSupervisor)
     GetParam().take(m_hDlg);
     ASSERT_TRUE(PumpUntil([&] { return m_dlg->HasEnded(); }, DEADLINE_MS));
     EXPECT_EQ(m_dlg->Result(), GetParam().nResult);
-    EXPECT_EQ(m_dlg->m_nState == STATE_EXIT, GetParam().bExitState);
-    EXPECT_TRUE(m_dlg->m_pSupervisorThread == nullptr || m_dlg->m_pSupervisorThread->IsFinished());
+    EXPECT_EQ(m_dlg->State() == STATE_EXIT, GetParam().bExitState);
+    EXPECT_FALSE(m_dlg->IsSupervisorRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WayOutTest, ::testing::ValuesIn(kWaysOut),
@@ -409,15 +411,15 @@ TEST_F(WindowTest, UpgradesBothPartsOfTheSimulatedDevice)
     m_settings.strWritePath = m_settings.strReadPath;
     ASSERT_TRUE(WriteSettingsFile(m_settings.strReadPath, {CString::FromUtf8(remote), CString::FromUtf8(host)}));
     OpenWith(CString::FromUtf8(pszCom));
-    ASSERT_TRUE(m_dlg->m_fileManage.m_bRemoteFileReady);
-    ASSERT_TRUE(m_dlg->m_fileManage.m_bHostFileReady);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_bHostConnected && m_dlg->m_nState == STATE_PROBE; }, DEADLINE_MS))
+    ASSERT_TRUE(m_dlg->Files().m_bRemoteFileReady);
+    ASSERT_TRUE(m_dlg->Files().m_bHostFileReady);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->IsHostConnected() && m_dlg->State() == STATE_PROBE; }, DEADLINE_MS))
         << "log: " << ::testing::PrintToString(Lines(*m_dlg));
     EXPECT_EQ(Lines(*m_dlg).back(), TEXT_HOST_CONNECTED);
 
     Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_HOST, true);
     Click(IDC_START_UPGRADE);
-    EXPECT_TRUE(m_dlg->m_bStartRequest.load());
+    EXPECT_TRUE(m_dlg->IsImageInUse()) << "the start is accepted";
     ASSERT_TRUE(PumpUntil(
         [&] {
             const auto lines = Lines(*m_dlg);

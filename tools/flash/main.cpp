@@ -1,8 +1,8 @@
 // pelorun-flash: the command-line flasher.
-#include "tools/flash/CheckCommand.h"
-#include "tools/flash/Console.h"
-#include "tools/flash/FlashCommand.h"
-#include "tools/flash/ListPorts.h"
+#include "flasher/CheckCommand.h"
+#include "flasher/Console.h"
+#include "flasher/FlashCommand.h"
+#include "flasher/ListPorts.h"
 #include "serial/PortPath.h"
 
 #include <CLI/CLI.hpp>
@@ -83,6 +83,10 @@ int main(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--timeout", options.dTimeoutS, "Seconds a running job may go without a reply")
         ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--max-resends", options.nMaxResends,
+                   "Times one refused host block is sent again before the upgrade fails (0: no limit)")
+        ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     app.add_flag("--json", options.bJson, "Print one JSON object with the outcome on standard output, the log on standard error");
     app.add_flag("--quiet", options.bQuiet, "Print only failures");

@@ -1,17 +1,13 @@
 #pragma once
 // The flasher's front end: the engine pumped on the main thread, the start
-// command's field writes once the device is connected and idle, and the
-// watchdogs the engine leaves to its front ends (--wait, --timeout).
+// command once the device is connected and idle, the wait for the device
+// (--wait), and the report made from the engine's events.
 #include "engine/QueuedEngine.h"
-#include "tools/flash/FlashOptions.h"
-#include "tools/flash/FlashOutput.h"
+#include "flasher/FlashOptions.h"
+#include "flasher/FlashOutput.h"
 
 #include <chrono>
-#include <mutex>
 #include <string>
-
-constexpr int FLASH_JOB_REMOTE = 0;
-constexpr int FLASH_JOB_HOST = 1;
 
 struct FLASH_JOB_REPORT {
     const char* pszName = "";
@@ -30,9 +26,14 @@ struct FLASH_REPORT {
     std::string strPort;
     bool bSimulated = false;
     double dDurationS = 0;
-    FLASH_JOB_REPORT jobs[2];
+    FLASH_JOB_REPORT remote;
+    FLASH_JOB_REPORT host;
     std::string strFailureLine;   // the engine's log line that ended the run
     std::string strError;         // the English advice
+
+    // nJob: JOB_REMOTE or JOB_HOST.
+    FLASH_JOB_REPORT& Job(int nJob) { return nJob == JOB_REMOTE ? remote : host; }
+    const FLASH_JOB_REPORT& Job(int nJob) const { return nJob == JOB_REMOTE ? remote : host; }
 };
 
 // Threads: constructed, run and destroyed on the main thread.
@@ -50,7 +51,7 @@ protected:
     void FrontAppendLog(const CString& text) override;
     void FrontClearLog() override;
     void FrontSetProgress(int nPos) override;
-    void OnFrontEvent(ENGINE_EVENT event, int nJob) override;
+    void OnEngineEvent(const ENGINE_NOTE& note) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -59,9 +60,11 @@ private:
     void RequestStart();
     void SearchAgain();
     bool NothingHalfWritten() const;
-    bool JobSucceeded(int nFlashJob) const;
+    bool JobSucceeded(int nJob) const;
     void WatchConnecting();
-    void WatchRunning();
+    void OnJobEnded(const ENGINE_NOTE& note);
+    void OnLinkLost();
+    void OnAdapterLost();
     void End(const char* pszResult, int nExitStatus, const std::string& advice);
     FLASH_JOB_REPORT* JobReport(int nJob);
     std::string PortText() const;
@@ -74,16 +77,11 @@ private:
     PHASE m_phase = PHASE_CONNECTING;
     Clock::time_point m_start;
     Clock::time_point m_searchStart;   // --wait counts from here
-    Clock::time_point m_lastReply;
     Clock::time_point m_finishSent;
-    Clock::time_point m_jobStart[2];
-    unsigned long m_nRepliesSeen = 0;
-    int m_nRunningJob = -1;
+    Clock::time_point m_jobStart;
+    int m_nRunningJob = JOB_NONE;
     int m_nSucceededAtSearch = 0;
     bool m_bJobWroteBlock = false;   // the running job has sent a block
     bool m_bPortOpened = false;
     std::string m_strLastLine;
-    // The supervisor's last answer from the port finder.
-    mutable std::mutex m_csFound;
-    std::string m_strFound;
 };

@@ -2,7 +2,7 @@
 // The built-in simulated device behind --simulate. On Linux it plays the
 // device on a pseudo-terminal; Windows has no pseudo-terminals, so there the
 // option is refused with a word on what to use instead.
-#include "tools/flash/FlashOptions.h"
+#include "flasher/FlashOptions.h"
 
 #include <memory>
 #include <string>

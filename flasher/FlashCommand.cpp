@@ -1,23 +1,23 @@
-#include "tools/flash/FlashCommand.h"
+#include "flasher/FlashCommand.h"
 
-#include "tools/flash/MessageBoxToStream.h"
+#include "flasher/MessageBoxToStream.h"
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
-#include "tools/flash/FlashSession.h"
-#include "tools/flash/FlashSim.h"
-#include "tools/flash/JsonReport.h"
+#include "flasher/FlashSession.h"
+#include "flasher/FlashSim.h"
+#include "flasher/JsonReport.h"
 
 #include <ostream>
 
 namespace {
 
 // Loads one file; on failure says which line of which file and which check.
-bool LoadFile(CFileManage& loader, const std::string& path, bool bHost, std::string& advice)
+bool LoadFile(CFlashSession& session, const std::string& path, bool bHost, std::string& advice)
 {
     const CString strPath = CString::FromPathBytes(path);
-    if (bHost ? loader.LoadHostFile(strPath) : loader.LoadRemoteFile(strPath)) return true;
-    const LOAD_FAILURE& failure = loader.LastFailure();
+    if ((bHost ? session.LoadHostFile(strPath) : session.LoadRemoteFile(strPath)) == FILE_LOADED) return true;
+    const LOAD_FAILURE& failure = session.Files().LastFailure();
     advice = path + ": ";
     if (failure.nLine > 0) advice += "line " + std::to_string(failure.nLine) + ": ";
     advice += failure.IsSet() ? failure.strCheck : std::string("refused");
@@ -63,8 +63,8 @@ int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostrea
     CFlashSession session(std::move(port), finder, options, output, report);
     // The remote job runs first, so its file is loaded first too.
     std::string advice;
-    if ((!options.strRemoteFile.empty() && !LoadFile(session.m_fileManage, options.strRemoteFile, false, advice)) ||
-        (!options.strHostFile.empty() && !LoadFile(session.m_fileManage, options.strHostFile, true, advice))) {
+    if ((!options.strRemoteFile.empty() && !LoadFile(session, options.strRemoteFile, false, advice)) ||
+        (!options.strHostFile.empty() && !LoadFile(session, options.strHostFile, true, advice))) {
         report.pszResult = "file-refused";
         report.nExitStatus = FLASH_EXIT_USAGE;
         report.strError = advice;

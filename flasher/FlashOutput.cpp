@@ -1,4 +1,4 @@
-#include "tools/flash/FlashOutput.h"
+#include "flasher/FlashOutput.h"
 
 #include <cstdio>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "tools/flash/Console.h"
+#include "flasher/Console.h"
 
 #include <csignal>
 

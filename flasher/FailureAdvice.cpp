@@ -1,4 +1,4 @@
-#include "tools/flash/FailureAdvice.h"
+#include "flasher/FailureAdvice.h"
 
 #include <cstdio>
 
@@ -83,4 +83,11 @@ std::string SilenceAdvice(BYTE nState, int nPartialLen, int nExpectedLen, const 
                "; check the cable and that the device is the model this tool upgrades; " + RUN_AGAIN;
     }
     return "the device on " + port + " gave no reply for " + waited + during + "; " + RUN_AGAIN;
+}
+
+std::string ResendAdvice(int nMaxResends)
+{
+    return "the device refused the same host firmware block " + std::to_string(nMaxResends + 1) +
+           " times in a row (--max-resends " + std::to_string(nMaxResends) +
+           "); check that the host file is meant for this device, then " + RUN_AGAIN;
 }

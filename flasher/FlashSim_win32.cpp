@@ -1,4 +1,4 @@
-#include "tools/flash/FlashSim.h"
+#include "flasher/FlashSim.h"
 
 std::shared_ptr<void> StartFlashSimulator(const FLASH_SIM_OPTIONS&, std::string&, std::string& advice)
 {

@@ -1,4 +1,4 @@
-#include "tools/flash/Console.h"
+#include "flasher/Console.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

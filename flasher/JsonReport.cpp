@@ -1,4 +1,4 @@
-#include "tools/flash/JsonReport.h"
+#include "flasher/JsonReport.h"
 
 #include <cstdio>
 #include <ostream>
@@ -53,9 +53,9 @@ void WriteJsonReport(std::ostream& out, const FLASH_REPORT& report)
         << ",\"simulated\":" << (report.bSimulated ? "true" : "false")
         << ",\"duration_s\":" << JsonNumber(report.dDurationS) << ",\"jobs\":[";
     // The order in which the engine runs them.
-    WriteJob(out, report.jobs[FLASH_JOB_REMOTE]);
+    WriteJob(out, report.remote);
     out << ",";
-    WriteJob(out, report.jobs[FLASH_JOB_HOST]);
+    WriteJob(out, report.host);
     out << "],\"failure_line\":" << JsonOptionalString(report.strFailureLine)
         << ",\"error\":" << JsonOptionalString(report.strError) << "}\n";
     out.flush();

@@ -1,7 +1,7 @@
 #pragma once
 // The one JSON object that --json leaves on standard output. Its fields are
 // documented in docs/flasher-json.md; add fields, never rename or drop one.
-#include "tools/flash/FlashSession.h"
+#include "flasher/FlashSession.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tools/flash/FlashSim.h"
+#include "flasher/FlashSim.h"
 
 #include "devsim/DeviceSim.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // `pelorun-flash --host FILE --remote FILE [--port PATH | --simulate]`: loads
 // the files, connects, runs the chosen jobs and reports.
-#include "tools/flash/FlashOptions.h"
+#include "flasher/FlashOptions.h"
 
 #include <iosfwd>
 

@@ -2,7 +2,7 @@
 // The English line that tells the person at the flasher what the device did
 // when a job failed or went quiet, and what to check: the operator's log
 // line says that it failed, this says why.
-#include "engine/QueuedEngine.h"
+#include "engine/UpgradeEngine.h"
 
 #include <string>
 
@@ -14,3 +14,6 @@ std::string JobFailureAdvice(const REPLY_SEEN& reply, const char* pszJob);
 // answer had come (0: none), nExpectedLen were announced, in state nState.
 std::string SilenceAdvice(BYTE nState, int nPartialLen, int nExpectedLen, const std::string& port,
                           const std::string& waited, const char* pszJob);
+
+// The host job ended because one block was refused nMaxResends + 1 times in a row.
+std::string ResendAdvice(int nMaxResends);

@@ -9,6 +9,7 @@ constexpr int FLASH_EXIT_USAGE = 2;    // bad options, or a file that does not l
 
 constexpr double FLASH_DEFAULT_WAIT_S = 30;
 constexpr double FLASH_DEFAULT_TIMEOUT_S = 60;
+constexpr int FLASH_DEFAULT_MAX_RESENDS = 20;
 
 // Knobs of the built-in simulated device (--simulate).
 struct FLASH_SIM_OPTIONS {
@@ -31,6 +32,7 @@ struct FLASH_OPTIONS {
     FLASH_SIM_OPTIONS sim;
     double dWaitS = FLASH_DEFAULT_WAIT_S;
     double dTimeoutS = FLASH_DEFAULT_TIMEOUT_S;
+    int nMaxResends = FLASH_DEFAULT_MAX_RESENDS;   // 0: no limit
     bool bJson = false;
     bool bQuiet = false;
 };

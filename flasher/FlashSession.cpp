@@ -1,0 +1,290 @@
+#include "flasher/FlashSession.h"
+
+#include "flasher/FailureAdvice.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int PUMP_SLICE_MS = 20;
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+} // namespace
+
+CFlashSession::CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                             const FLASH_OPTIONS& options, CFlashOutput& output, FLASH_REPORT& report)
+    : CQueuedEngine(std::move(port), std::move(portFinder)), m_options(options), m_output(output), m_report(report)
+{
+    m_report.remote.pszName = "remote";
+    m_report.remote.strFile = options.strRemoteFile;
+    m_report.remote.bRequested = !options.strRemoteFile.empty();
+    m_report.host.pszName = "host";
+    m_report.host.strFile = options.strHostFile;
+    m_report.host.bRequested = !options.strHostFile.empty();
+    ENGINE_TIMING timing = Timing();
+    timing.nJobTimeoutMs = static_cast<int>(options.dTimeoutS * 1000);
+    timing.nMaxResends = options.nMaxResends;
+    SetTiming(timing);
+}
+
+CFlashSession::~CFlashSession()
+{
+    EndSupervisor();
+}
+
+double CFlashSession::SecondsSince(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void CFlashSession::Run()
+{
+    m_start = Clock::now();
+    m_searchStart = m_start;
+    StartSupervisor();
+    while (m_phase != PHASE_DONE) {
+        PumpOne(PUMP_SLICE_MS);
+        if (m_phase == PHASE_CONNECTING) {
+            WatchConnecting();
+        } else if (m_phase == PHASE_FINISHING && SecondsSince(m_finishSent) * 1000 >= Timing().nFinishPauseMs) {
+            // The device has had the finish pause to take the command.
+            End("success", FLASH_EXIT_OK, "");
+        }
+    }
+    EndSupervisor();
+    m_output.Finish();
+    m_report.strPort = FoundPort();
+    m_report.dDurationS = SecondsSince(m_start);
+}
+
+void CFlashSession::WatchConnecting()
+{
+    if (IsHostConnected() && State() == STATE_PROBE) {
+        RequestStart();
+        return;
+    }
+    if (SecondsSince(m_searchStart) < m_options.dWaitS) return;
+    const std::string wait = Seconds(m_options.dWaitS);
+    if (FoundPort().empty()) {
+        End("no-device", FLASH_EXIT_FAILED,
+            "no USB-to-serial adapter was found within " + wait + "; plug it in, or name the device with --port");
+    } else if (!m_bPortOpened) {
+        const std::string reason = m_serialPort.LastOpenFailure();
+        End("no-device", FLASH_EXIT_FAILED,
+            "could not open " + FoundPort() + " within " + wait + (reason.empty() ? "" : " (" + reason + ")") +
+                "; check that it exists, that you may open it (group dialout) and that no other program holds it");
+    } else {
+        End("no-device", FLASH_EXIT_FAILED,
+            "no answer from the device on " + FoundPort() + " within " + wait +
+                "; check the cable, and that the device is powered and waiting for an upgrade");
+    }
+}
+
+bool CFlashSession::JobSucceeded(int nJob) const
+{
+    return std::string(m_report.Job(nJob).pszOutcome) == "succeeded";
+}
+
+// The start command with the boxes of the chosen files ticked; the files are
+// loaded, the device connected and idle. After a lost line a job that
+// succeeded is not written again; with none left, only the finish command
+// is still owed to the device.
+void CFlashSession::RequestStart()
+{
+    m_phase = PHASE_RUNNING;
+    const bool bRemote = m_report.remote.bRequested && !JobSucceeded(JOB_REMOTE);
+    const bool bHost = m_report.host.bRequested && !JobSucceeded(JOB_HOST);
+    if (!bRemote && !bHost) {
+        if (!RequestFinish()) m_phase = PHASE_CONNECTING;  // the line went again: wait for it
+        return;
+    }
+    ClearLog();
+    if (RequestUpgrade(bRemote, bHost, FALSE) != START_ACCEPTED) m_phase = PHASE_CONNECTING;
+}
+
+// No job runs, or the running one is still at its identification or read
+// check: the device holds nothing of this run that a lost line could leave
+// half-written.
+bool CFlashSession::NothingHalfWritten() const
+{
+    return m_nRunningJob == JOB_NONE || !m_bJobWroteBlock;
+}
+
+// The line went while nothing was half-written, so the device is searched
+// for again, and the jobs not yet done are asked for again. --wait starts
+// afresh only when a job has succeeded since the last search, so a line that
+// keeps dropping still ends the run.
+void CFlashSession::SearchAgain()
+{
+    m_phase = PHASE_CONNECTING;
+    m_bPortOpened = false;
+    m_nRunningJob = JOB_NONE;
+    const int nSucceeded = (JobSucceeded(JOB_REMOTE) ? 1 : 0) + (JobSucceeded(JOB_HOST) ? 1 : 0);
+    if (nSucceeded > m_nSucceededAtSearch) {
+        m_nSucceededAtSearch = nSucceeded;
+        m_searchStart = Clock::now();
+    }
+}
+
+void CFlashSession::End(const char* pszResult, int nExitStatus, const std::string& advice)
+{
+    if (m_phase == PHASE_DONE) return;
+    m_phase = PHASE_DONE;
+    m_report.pszResult = pszResult;
+    m_report.nExitStatus = nExitStatus;
+    if (m_nRunningJob != JOB_NONE) {
+        FLASH_JOB_REPORT& job = m_report.Job(m_nRunningJob);
+        if (std::string(job.pszOutcome) == "not-run") job.pszOutcome = "interrupted";
+        job.dDurationS = SecondsSince(m_jobStart);
+    }
+    if (nExitStatus == FLASH_EXIT_OK) return;
+    m_report.strError = advice;
+    m_output.Failure(m_report.strFailureLine, advice);
+}
+
+std::string CFlashSession::FoundPort() const
+{
+    return PortInUse().ToUtf8();
+}
+
+std::string CFlashSession::PortText() const
+{
+    const std::string port = FoundPort();
+    return port.empty() ? std::string("the adapter's port") : port;
+}
+
+FLASH_JOB_REPORT* CFlashSession::JobReport(int nJob)
+{
+    if (nJob != JOB_NONE) return &m_report.Job(nJob);
+    return m_nRunningJob != JOB_NONE ? &m_report.Job(m_nRunningJob) : nullptr;
+}
+
+void CFlashSession::FrontAppendLog(const CString& text)
+{
+    m_strLastLine = text.ToUtf8();
+    m_output.LogLine(m_strLastLine);
+}
+
+void CFlashSession::FrontClearLog()
+{
+    m_output.LogCleared();
+}
+
+void CFlashSession::FrontSetProgress(int nPos)
+{
+    m_output.Progress(nPos);
+}
+
+void CFlashSession::OnEngineEvent(const ENGINE_NOTE& note)
+{
+    FLASH_JOB_REPORT* job = JobReport(note.nJob);
+    switch (note.event) {
+    case ENGINE_PORT_OPENED:
+        m_bPortOpened = true;
+        return;
+    case ENGINE_JOB_STARTED:
+        m_nRunningJob = note.nJob;
+        m_bJobWroteBlock = false;
+        m_jobStart = Clock::now();
+        m_output.JobStarted(job->pszName);
+        return;
+    case ENGINE_BLOCK_SENT:
+        m_bJobWroteBlock = true;
+        if (job) ++job->nBlocksSent;
+        return;
+    case ENGINE_BLOCK_RESENT:
+        m_bJobWroteBlock = true;
+        if (job) {
+            ++job->nBlocksSent;
+            ++job->nBlocksResent;
+        }
+        return;
+    case ENGINE_JOB_ENDED:
+        OnJobEnded(note);
+        return;
+    case ENGINE_LINK_LOST:
+        OnLinkLost();
+        return;
+    case ENGINE_ADAPTER_LOST:
+        OnAdapterLost();
+        return;
+    case ENGINE_FINISH_SENT:
+        if (m_phase == PHASE_RUNNING) {
+            m_phase = PHASE_FINISHING;
+            m_finishSent = Clock::now();
+        }
+        return;
+    case ENGINE_CONNECTED:
+        return;
+    }
+}
+
+void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
+{
+    FLASH_JOB_REPORT* job = JobReport(note.nJob);
+    switch (note.end) {
+    case JOB_END_SUCCEEDED:
+        if (job) {
+            job->pszOutcome = "succeeded";
+            job->dDurationS = SecondsSince(m_jobStart);
+        }
+        m_nRunningJob = JOB_NONE;
+        return;
+    case JOB_END_TIMED_OUT: {
+        const char* pszJob = note.nJob == JOB_NONE ? "start" : note.nJob == JOB_REMOTE ? "remote data" : "host firmware";
+        End("timeout", FLASH_EXIT_FAILED,
+            SilenceAdvice(note.nState, note.nPartialReplyLen, note.nExpectedReplyLen, PortText(),
+                          Seconds(m_options.dTimeoutS), pszJob));
+        return;
+    }
+    case JOB_END_BLOCK_REFUSED_TOO_OFTEN:
+        if (job) job->pszOutcome = "failed";
+        m_report.strFailureLine = m_strLastLine;
+        End("failed", FLASH_EXIT_FAILED, ResendAdvice(m_options.nMaxResends));
+        return;
+    default:
+        if (job) job->pszOutcome = "failed";
+        m_report.strFailureLine = m_strLastLine;
+        End("failed", FLASH_EXIT_FAILED, JobFailureAdvice(LastReply(), job ? job->pszName : "running"));
+        return;
+    }
+}
+
+void CFlashSession::OnLinkLost()
+{
+    // Before any job began nothing was written: the supervisor searches
+    // again, the start is asked for again once the device answers, and
+    // --wait decides when to give up.
+    if (m_phase == PHASE_CONNECTING) return;
+    if (m_phase == PHASE_FINISHING) {
+        // Every job succeeded and the finish went out: the device restarts
+        // now, and a line that drops with it is its expected end.
+        End("success", FLASH_EXIT_OK, "");
+        return;
+    }
+    if (m_phase == PHASE_RUNNING && NothingHalfWritten()) {
+        SearchAgain();
+        return;
+    }
+    m_report.strFailureLine = m_strLastLine;
+    End("link-lost", FLASH_EXIT_FAILED,
+        "the line to the device on " + PortText() + " was lost; check the cable, then run the upgrade again");
+}
+
+void CFlashSession::OnAdapterLost()
+{
+    if (m_phase != PHASE_RUNNING) return;
+    if (NothingHalfWritten()) {
+        SearchAgain();
+        return;
+    }
+    // The supervisor lost the adapter: the job cannot resume.
+    End("link-lost", FLASH_EXIT_FAILED,
+        "the adapter disappeared from " + PortText() + " during the upgrade; plug it in and run the upgrade again");
+}

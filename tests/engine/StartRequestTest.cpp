@@ -1,0 +1,189 @@
+// The start command's checks in their order, the job flags each leaves,
+// and the request it makes, from the states a run can be in.
+#include "files/Images.h"
+#include "tests/engine/EngineTestUtil.h"
+#include "tests/engine/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum WHERE { IDLE_CONNECTED, IDLE_UNCONNECTED, SEARCHING_CONNECTED, WRITING_HOST, AFTER_LAST_JOB };
+
+struct START_CASE {
+    const char* name;
+    bool bRemote, bHost, bVerify;
+    bool bRemoteReady, bHostReady;
+    WHERE where;
+    START_REFUSAL expected;
+    BOOL bRemoteAfter, bHostAfter;
+};
+
+const START_CASE kCases[] = {
+    // The remote file is checked first, even when the host part would pass.
+    {"RemoteFileMissing", true, true, true, false, true, IDLE_CONNECTED, START_REFUSED_REMOTE_FILE, TRUE, FALSE},
+    // A flag a step has set stays set when a later step refuses.
+    {"HostFileMissing", true, true, true, true, false, IDLE_CONNECTED, START_REFUSED_HOST_FILE, TRUE, TRUE},
+    {"NothingChosen", false, false, false, true, true, IDLE_CONNECTED, START_REFUSED_CHOOSE_ITEMS, FALSE, FALSE},
+    {"NotConnected", true, false, true, true, false, IDLE_UNCONNECTED, START_REFUSED_NOT_CONNECTED, TRUE, FALSE},
+    {"ConnectedButSearching", true, false, true, true, false, SEARCHING_CONNECTED, START_REFUSED_BUSY, TRUE, FALSE},
+    // A running job keeps its own flags.
+    {"BusyWithAJob", true, true, true, true, true, WRITING_HOST, START_REFUSED_BUSY, FALSE, TRUE},
+    {"BusyAfterTheLastJob", true, false, true, true, false, AFTER_LAST_JOB, START_REFUSED_BUSY, FALSE, FALSE},
+    {"RemoteAccepted", true, false, true, true, false, IDLE_CONNECTED, START_ACCEPTED, TRUE, FALSE},
+    {"BothAccepted", true, true, true, true, true, IDLE_CONNECTED, START_ACCEPTED, TRUE, TRUE},
+    // "校验" alone counts as a chosen item: the request goes out with no job.
+    {"VerifyAloneAccepted", false, false, true, false, false, IDLE_CONNECTED, START_ACCEPTED, FALSE, FALSE},
+};
+
+class StartRequest : public ::testing::TestWithParam<START_CASE> {
+protected:
+    void Arrange(const START_CASE& c)
+    {
+        BlankImage(g_dwHostImage);
+        if (c.where == WRITING_HOST) {
+            e.BeginJobs(false, true);
+            e.Reply(IDENTIFY_OK);
+            e.Reply(LongFrameReadReply());
+            ASSERT_EQ(e.State(), STATE_WRITE);
+        } else {
+            e.OpenLink(CString("/dev/fake0"));
+            if (c.where != IDLE_UNCONNECTED) e.Reply({REPLY_READY});
+            if (c.where == SEARCHING_CONNECTED) e.OnSerialClosed(0, 16);  // the line failed: searching again
+            if (c.where == AFTER_LAST_JOB) {
+                ASSERT_TRUE(e.RequestFinish());
+            }
+        }
+        e.FileManager().m_bRemoteFileReady = c.bRemoteReady ? TRUE : FALSE;
+        e.FileManager().m_bHostFileReady = c.bHostReady ? TRUE : FALSE;
+        e.m_progress.clear();
+    }
+    CTestEngine e;
+};
+
+TEST_P(StartRequest, ChecksInOrder)
+{
+    const START_CASE& c = GetParam();
+    Arrange(c);
+    const BYTE nState = e.State();
+    EXPECT_EQ(e.RequestUpgrade(c.bRemote, c.bHost, c.bVerify), c.expected);
+    EXPECT_EQ(e.IsJobChosen(JOB_REMOTE), c.bRemoteAfter);
+    EXPECT_EQ(e.IsJobChosen(JOB_HOST), c.bHostAfter);
+    EXPECT_EQ(e.State(), nState) << "the command never moves the state";
+    const bool bAccepted = c.expected == START_ACCEPTED;
+    EXPECT_EQ(e.m_progress, bAccepted ? std::vector<int>{0} : std::vector<int>{}) << "a refusal leaves the bar alone";
+    // An accepted start holds the images until its job has run.
+    EXPECT_EQ(e.IsImageInUse(), bAccepted && (c.bRemoteAfter || c.bHostAfter) ? TRUE : e.IsJobRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, StartRequest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<START_CASE>& row) { return std::string(row.param.name); });
+
+TEST(StartRequestFiles, ALoadIsRefusedWhileTheImagesAreInUse)
+{
+    CTestEngine e;
+    e.BeginJobs(false, true);
+    EXPECT_EQ(e.LoadHostFile(CString("/nonexistent/host.JV")), FILE_LOAD_BUSY);
+    EXPECT_EQ(e.LoadRemoteFile(CString("/nonexistent/remote.dat")), FILE_LOAD_BUSY);
+    CTestEngine idle;
+    EXPECT_EQ(idle.LoadHostFile(CString("/nonexistent/host.JV")), FILE_LOAD_FAILED);
+}
+
+} // namespace
+
+namespace {
+
+void SetLimits(CTestEngine& e, int nJobTimeoutMs, int nMaxResends)
+{
+    ENGINE_TIMING timing = e.Timing();
+    timing.nJobTimeoutMs = nJobTimeoutMs;
+    timing.nMaxResends = nMaxResends;
+    e.SetTiming(timing);
+}
+
+// The block frames the host job has sent since it began writing.
+size_t HostFrames(const CTestEngine& e)
+{
+    return FramesWithOpcode(e.Link().Requests(), CMD_WRITE_HOST).size();
+}
+
+TEST(JobLimits, ARefusedBlockGoesOutAgainOnlyAsOftenAsAllowed)
+{
+    for (int nMax : {1, 3}) {
+        CTestEngine e;
+        SetLimits(e, 0, nMax);
+        BlankImage(g_dwHostImage);
+        e.BeginJobs(false, true);
+        e.Reply(IDENTIFY_OK);
+        e.Reply(LongFrameReadReply());
+        for (int k = 0; k < nMax; ++k) e.Reply({REPLY_NAK});
+        EXPECT_EQ(e.State(), STATE_WRITE) << nMax;
+        e.Reply({REPLY_NAK});
+        EXPECT_EQ(e.State(), STATE_PROBE) << nMax;
+        EXPECT_EQ(HostFrames(e), static_cast<size_t>(nMax) + 1) << "the block and its resends";
+        EXPECT_EQ(e.CountEnds(JOB_END_BLOCK_REFUSED_TOO_OFTEN), 1);
+        EXPECT_FALSE(e.HasJobsLeft());
+    }
+}
+
+TEST(JobLimits, AnAcceptedBlockStartsTheCountAfresh)
+{
+    CTestEngine e;
+    SetLimits(e, 0, 2);
+    BlankImage(g_dwHostImage);
+    e.BeginJobs(false, true);
+    e.Reply(IDENTIFY_OK);
+    e.Reply(LongFrameReadReply());
+    for (int block = 0; block < 5; ++block) {
+        e.Reply({REPLY_NAK});
+        e.Reply({REPLY_NAK});
+        e.Reply({REPLY_ACK});
+    }
+    EXPECT_EQ(e.State(), STATE_WRITE);
+    EXPECT_EQ(e.CountEnds(JOB_END_NONE), 0);
+}
+
+TEST(JobLimits, WithoutALimitARefusedBlockGoesOutForEver)
+{
+    CTestEngine e;
+    BlankImage(g_dwHostImage);
+    e.BeginJobs(false, true);
+    e.Reply(IDENTIFY_OK);
+    e.Reply(LongFrameReadReply());
+    for (int k = 0; k < 200; ++k) e.Reply({REPLY_NAK});
+    EXPECT_EQ(e.State(), STATE_WRITE);
+    EXPECT_EQ(HostFrames(e), 201u);
+}
+
+// A device that answers probes but never the identification.
+TEST(JobLimits, AJobThatHearsNothingEndsAtTheTimeOut)
+{
+    CTestEngine e;
+    SetLimits(e, 40, 0);
+    e.Link().SetResponder([](const BYTES& request) { return request[0] == CMD_PROBE ? BYTES{REPLY_READY} : BYTES{}; });
+    e.FileManager().m_bHostFileReady = TRUE;
+    e.StartSupervisor();
+    ASSERT_TRUE(e.Run([&] { return e.IsHostConnected() && e.State() == STATE_PROBE; }));
+    ASSERT_EQ(e.RequestUpgrade(FALSE, TRUE, FALSE), START_ACCEPTED);
+    ASSERT_TRUE(e.Run([&] { return e.CountEnds(JOB_END_TIMED_OUT) == 1; }));
+    const ENGINE_NOTE& note = e.m_notes.back();
+    EXPECT_EQ(note.nJob, JOB_HOST);
+    EXPECT_EQ(note.nState, STATE_IDENTIFY);
+    EXPECT_EQ(note.nExpectedReplyLen, IDENTIFY_REPLY_LEN);
+    EXPECT_FALSE(e.HasJobsLeft());
+    EXPECT_EQ(e.State(), STATE_PROBE);
+}
+
+TEST(JobLimits, WithoutATimeOutASilentJobWaits)
+{
+    CTestEngine e;
+    e.Link().SetResponder([](const BYTES& request) { return request[0] == CMD_PROBE ? BYTES{REPLY_READY} : BYTES{}; });
+    e.FileManager().m_bHostFileReady = TRUE;
+    e.StartSupervisor();
+    ASSERT_TRUE(e.Run([&] { return e.IsHostConnected() && e.State() == STATE_PROBE; }));
+    ASSERT_EQ(e.RequestUpgrade(FALSE, TRUE, FALSE), START_ACCEPTED);
+    EXPECT_FALSE(e.Run([&] { return e.State() != STATE_IDENTIFY && e.State() != STATE_PROBE; }, 300));
+    EXPECT_EQ(e.CountEnds(JOB_END_NONE), 0);
+}
+
+} // namespace
