@@ -52,7 +52,10 @@ BOOL CPelorunDlg::Create()
 {
     Win32InitControls();
     m_bModeless = true;
-    return Win32CreateDialog(IDD_PELORUN_DIALOG, this) != nullptr;
+    if (!Win32CreateDialog(IDD_PELORUN_DIALOG, this)) return FALSE;
+    // The template is not visible by itself: a modal run shows it, here we do.
+    Win32ShowDialog(m_hDlg);
+    return TRUE;
 }
 
 void CPelorunDlg::OnInitDialog(HDIALOG hDlg)

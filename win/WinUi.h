@@ -35,6 +35,7 @@ HDIALOG Win32CreateDialog(int nTemplateId, CWin32DialogClient* pClient);
 // IsDialogMessage, waiting up to nTimeoutMs for the first message. FALSE
 // when nothing came.
 bool Win32PumpDialog(HDIALOG hDlg, int nTimeoutMs);
+void Win32ShowDialog(HDIALOG hDlg);
 void Win32EndDialog(HDIALOG hDlg, std::intptr_t nResult);
 void Win32DestroyWindow(HDIALOG hDlg);
 bool Win32IsWindow(HDIALOG hDlg);

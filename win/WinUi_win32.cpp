@@ -105,6 +105,11 @@ bool Win32PumpDialog(HDIALOG hDlg, int nTimeoutMs)
     return bAny;
 }
 
+void Win32ShowDialog(HDIALOG hDlg)
+{
+    ShowWindow(H(hDlg), SW_SHOWNORMAL);
+}
+
 void Win32EndDialog(HDIALOG hDlg, std::intptr_t nResult)
 {
     EndDialog(H(hDlg), nResult);
