@@ -3,6 +3,7 @@
 #include "win/PelorunDlg.h"
 
 #include "dialog/Resource.h"
+#include "engine/EngineTexts.h"
 #include "platform/Sync.h"
 
 namespace {
@@ -124,29 +125,86 @@ void CPelorunDlg::End(int nResult)
 
 void CPelorunDlg::OnClearLog()
 {
+    m_bKeepLinkLost = false;
+    m_nKeptRow = -1;
     Win32ListReset(m_hDlg, IDC_LIST_LOG);
 }
 
 void CPelorunDlg::FrontAppendLog(const CString& text)
 {
-    Win32ListAdd(m_hDlg, IDC_LIST_LOG, text.Units());
+    // The supervisor's search lines go above a kept failure, so it stays
+    // the last thing the search shows.
+    if (m_bInSupervisorCall && m_nKeptRow >= 0) {
+        Win32ListInsert(m_hDlg, IDC_LIST_LOG, m_nKeptRow++, text.Units());
+    } else {
+        Win32ListAdd(m_hDlg, IDC_LIST_LOG, text.Units());
+    }
     Win32ListShowLast(m_hDlg, IDC_LIST_LOG);
 }
 
 void CPelorunDlg::FrontClearLog()
 {
     Win32ListReset(m_hDlg, IDC_LIST_LOG);
+    m_nKeptRow = -1;
+    // The start command empties the log on this thread: the operator has
+    // moved on from the failure.
+    if (!m_bInSupervisorCall) {
+        m_bKeepLinkLost = false;
+        return;
+    }
+    KeepInterruptedJobInView();
 }
 
+// The supervisor empties the log only while it searches; a job still
+// running then has lost its link (the reader's failure, another or no
+// adapter, a reply with no link), which the search would otherwise wipe
+// from view, leaving a bar that reads like success.
 // The search empties the log and writes its line every cycle; when the log
-// already shows exactly that line, nothing changes and nothing repaints.
+// already shows what that would leave, nothing changes and nothing repaints.
 void CPelorunDlg::FrontResetLog(const CString& text)
 {
-    if (Win32ListCount(m_hDlg, IDC_LIST_LOG) == 1 &&
+    const int nCount = Win32ListCount(m_hDlg, IDC_LIST_LOG);
+    const bool bSearchLineAlone = !m_bKeepLinkLost && nCount == 1;
+    const bool bSearchLineAboveKept = m_bKeepLinkLost && nCount == 2 && m_nKeptRow == 1 &&
+                                      Win32ListText(m_hDlg, IDC_LIST_LOG, 1) == CString(TEXT_HOST_DISCONNECTED).Units();
+    if (m_bInSupervisorCall && !m_bJobRunning && (bSearchLineAlone || bSearchLineAboveKept) &&
         Win32ListText(m_hDlg, IDC_LIST_LOG, 0) == text.Units()) {
         return;
     }
     CUpgradeEngine::FrontResetLog(text);
+}
+
+void CPelorunDlg::KeepInterruptedJobInView()
+{
+    if (m_bJobRunning) {
+        m_bJobRunning = false;
+        m_bKeepLinkLost = true;
+        Win32SetProgressPos(m_hDlg, IDC_PROGRESS, 0);
+    }
+    if (m_bKeepLinkLost) m_nKeptRow = Win32ListAdd(m_hDlg, IDC_LIST_LOG, CString(TEXT_HOST_DISCONNECTED).Units());
+}
+
+void CPelorunDlg::OnEngineEvent(const ENGINE_NOTE& note)
+{
+    switch (note.event) {
+    case ENGINE_JOB_STARTED:
+        m_bJobRunning = true;
+        return;
+    case ENGINE_JOB_ENDED:
+        if (note.end == JOB_END_SUCCEEDED) {
+            m_bJobRunning = HasJobsLeft();  // a second job follows
+            return;
+        }
+        // A failure with the link kept is the job's own verdict, already
+        // logged; one without a link is the interruption kept above.
+        if (State() != STATE_FIND_PORT) m_bJobRunning = false;
+        return;
+    case ENGINE_FINISH_SENT:
+        m_bJobRunning = false;
+        return;
+    default:
+        return;
+    }
 }
 
 void CPelorunDlg::FrontSetProgress(int nPos)
@@ -156,7 +214,12 @@ void CPelorunDlg::FrontSetProgress(int nPos)
 
 BOOL CPelorunDlg::RunOnFrontThread(const std::function<void()>& fn)
 {
-    return m_calls.Call(fn);
+    // Only the supervisor's log calls come this way.
+    return m_calls.Call([this, &fn] {
+        m_bInSupervisorCall = true;
+        fn();
+        m_bInSupervisorCall = false;
+    });
 }
 
 void CPelorunDlg::CloseFrontThreadCalls()

@@ -85,6 +85,7 @@ protected:
     BOOL RunOnFrontThread(const std::function<void()>& fn) override;
     void CloseFrontThreadCalls() override;
     CMessageTarget* MessageTarget() override { return &m_target; }
+    void OnEngineEvent(const ENGINE_NOTE& note) override;
 
 private:
     // What differs between the two file commands (and their restore).
@@ -104,11 +105,24 @@ private:
     CString BoxText(int nId) const;
     // Every way out ends here: the supervisor and the reader first.
     void End(int nResult);
+    // A job cut off by a lost link or an adapter change stays in view
+    // through the supervisor's search (PelorunDlg.cpp, FrontClearLog).
+    void KeepInterruptedJobInView();
 
     HDIALOG m_hDlg = nullptr;
     SETTINGS_LOCATION m_settings;
     CDialogMessageTarget m_target;
     CFrontCalls m_calls;
+    // Window's thread only. A job has begun and the engine has not yet given
+    // its verdict on the whole chain.
+    bool m_bJobRunning = false;
+    // The interrupted job's line is kept at the supervisor's clears, in row
+    // m_nKeptRow (-1: not in the list now), until the operator's start
+    // command or clear empties the log.
+    bool m_bKeepLinkLost = false;
+    int m_nKeptRow = -1;
+    // A supervisor's log call is running.
+    bool m_bInSupervisorCall = false;
     bool m_bEnded = false;
     bool m_bModeless = false;
     int m_nResult = 0;

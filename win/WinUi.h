@@ -59,6 +59,7 @@ bool Win32IsEnabled(HDIALOG hDlg, int nId);
 // The list box: lines added at the end (or inserted), counted, read,
 // emptied; the last line kept in view.
 int Win32ListAdd(HDIALOG hDlg, int nId, const std::u16string& text);
+int Win32ListInsert(HDIALOG hDlg, int nId, int nIndex, const std::u16string& text);
 int Win32ListCount(HDIALOG hDlg, int nId);
 std::u16string Win32ListText(HDIALOG hDlg, int nId, int nIndex);
 void Win32ListReset(HDIALOG hDlg, int nId);

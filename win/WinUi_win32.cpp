@@ -192,6 +192,12 @@ int Win32ListAdd(HDIALOG hDlg, int nId, const std::u16string& text)
     return static_cast<int>(SendDlgItemMessageW(H(hDlg), nId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(text))));
 }
 
+int Win32ListInsert(HDIALOG hDlg, int nId, int nIndex, const std::u16string& text)
+{
+    return static_cast<int>(SendDlgItemMessageW(H(hDlg), nId, LB_INSERTSTRING, static_cast<WPARAM>(nIndex),
+                                                reinterpret_cast<LPARAM>(W(text))));
+}
+
 int Win32ListCount(HDIALOG hDlg, int nId)
 {
     return static_cast<int>(SendDlgItemMessageW(H(hDlg), nId, LB_GETCOUNT, 0, 0));

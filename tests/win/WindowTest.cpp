@@ -1,7 +1,7 @@
 // The native Windows window on wine's display-less driver: the dialog as
 // the table lays it out, the commands, the ways out, the settings file,
 // and a whole upgrade against the simulated device on a COM port
-// (PELORUN_TEST_COM, mapped by a fixture onto pelorun-sim's pseudo-terminal).
+// (PELORUN_TEST_COMS, mapped by a fixture onto pelorun-sim's pseudo-terminals).
 #include "dialog/AppTexts.h"
 #include "dialog/DialogTemplate.h"
 #include "dialog/Resource.h"
@@ -80,6 +80,19 @@ private:
     std::filesystem::path m_path;
 };
 
+// Port n of PELORUN_TEST_COMS ("COM8,COM10"), each with a simulated device
+// of its own behind it; empty when there is none.
+std::string TestPort(size_t n)
+{
+    const char* pszPorts = std::getenv("PELORUN_TEST_COMS");
+    std::string ports = pszPorts ? pszPorts : "";
+    for (size_t i = 0; i < n; ++i) {
+        const size_t nComma = ports.find(',');
+        ports = nComma == std::string::npos ? std::string() : ports.substr(nComma + 1);
+    }
+    return ports.substr(0, ports.find(','));
+}
+
 std::vector<BYTE> FileBytes(const std::string& path)
 {
     std::vector<BYTE> bytes;
@@ -102,12 +115,17 @@ protected:
 
     void OpenWith(const CString& port)
     {
+        OpenWithFinder([port] { return port; });
+    }
+
+    void OpenWithFinder(std::function<CString()> finder)
+    {
         m_previousSink = SetMessageBoxSink([this](const CString& text, UINT) {
             m_boxes.push_back(Utf8(text));
             return IDOK;
         });
         auto pPort = std::make_unique<CSerialPortEx>();
-        m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), [port] { return port; }, m_settings);
+        m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), std::move(finder), m_settings);
         ENGINE_TIMING timing = m_dlg->Timing();
         timing.nFinishPauseMs = 50;
         m_dlg->SetTiming(timing);
@@ -401,8 +419,9 @@ INSTANTIATE_TEST_SUITE_P(Window, WayOutTest, ::testing::ValuesIn(kWaysOut),
 // A whole upgrade on the simulated device behind the COM port the fixture maps.
 TEST_F(WindowTest, UpgradesBothPartsOfTheSimulatedDevice)
 {
-    const char* pszCom = std::getenv("PELORUN_TEST_COM");
-    if (!pszCom) GTEST_SKIP() << "PELORUN_TEST_COM names no port";
+    const std::string com = TestPort(0);
+    if (com.empty()) GTEST_SKIP() << "PELORUN_TEST_COMS names no port";
+    const char* pszCom = com.c_str();
     const std::string remote = m_dir.Path("r.dat");
     const std::string host = m_dir.Path("h.JV");
     ASSERT_TRUE(WriteSampleRemoteFile(remote));
@@ -431,4 +450,38 @@ TEST_F(WindowTest, UpgradesBothPartsOfTheSimulatedDevice)
                                                        TEXT_HOST_STARTED, TEXT_HOST_SUCCEEDED}));
     EXPECT_EQ(m_dlg->ProgressPos(), 100);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// The adapter unplugged halfway through a job: the search empties the log,
+// but the cut-off job stays in view below it and the bar goes back to 0.
+TEST_F(WindowTest, AJobCutOffByTheAdapterStaysInViewBelowTheSearch)
+{
+    const std::string com = TestPort(1);
+    if (com.empty()) GTEST_SKIP() << "PELORUN_TEST_COMS names no second port";
+    const char* pszCom = com.c_str();
+    const std::string host = m_dir.Path("h.JV");
+    ASSERT_TRUE(WriteSampleHostFile(host));
+    m_settings.strReadPath = CString::FromUtf8(m_dir.Path("plr_bl.sav"));
+    m_settings.strWritePath = m_settings.strReadPath;
+    ASSERT_TRUE(WriteSettingsFile(m_settings.strReadPath, {CString(), CString::FromUtf8(host)}));
+    auto pPlugged = std::make_shared<std::atomic<bool>>(true);
+    OpenWithFinder([pPlugged, port = CString::FromUtf8(pszCom)] { return *pPlugged ? port : CString(); });
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->IsHostConnected() && m_dlg->State() == STATE_PROBE; }, DEADLINE_MS))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+
+    Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_REMOTE, false);
+    Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_HOST, true);
+    Click(IDC_START_UPGRADE);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->State() == STATE_WRITE && m_dlg->ProgressPos() > 0; }, DEADLINE_MS))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+    *pPlugged = false;
+    const std::vector<std::string> expected{TEXT_SEARCHING_PORT, TEXT_HOST_DISCONNECTED};
+    EXPECT_TRUE(PumpUntil([&] { return Lines(*m_dlg) == expected; }, DEADLINE_MS))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+    EXPECT_EQ(m_dlg->ProgressPos(), 0);
+
+    // The operator's clear forgets it: the next search shows only its own line.
+    Click(IDC_CLEAR_LOG);
+    EXPECT_TRUE(PumpUntil([&] { return Lines(*m_dlg) == std::vector<std::string>{TEXT_SEARCHING_PORT}; }, DEADLINE_MS))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
 }
