@@ -128,7 +128,8 @@ void ApplyField(int nField, const CString& s, REMOTE_MESSAGE& rec)
     case FIELD_NAME: rec.strName = s; break;
     case FIELD_MODE: rec.byMode |= ValueOf(s, MODE_WORDS, Texts().modes); break;
     case FIELD_NONE_MARK:
-        rec.byMode = static_cast<BYTE>((rec.byMode & ~REMOTE_MODE_NONE_MARK) | ValueOf(s, NONE_MARK_WORDS, Texts().noneMarks));
+        rec.byMode = static_cast<BYTE>(rec.byMode & ~REMOTE_MODE_NONE_MARK);
+        rec.byMode |= ValueOf(s, NONE_MARK_WORDS, Texts().noneMarks);
         break;
     default: break;  // fields 1 to 3 are read and dropped
     }

@@ -62,7 +62,8 @@ BOOL CFileManage::LoadRemoteFile(const CString& strPath)
     int nBlocks = 0;
     if (!CheckRemoteCounts(file, nBlocks)) return FALSE;
     if (!ReadAndStoreBlocks(file, nBlocks)) return FALSE;
-    m_nRemoteWords = REMOTE_DIRECTORY_FIRST_ENTRY + REMOTE_DIRECTORY_ENTRY_WORDS * m_arrRemote.GetSize() + REMOTE_BLOCK_WORDS * nBlocks;
+    m_nRemoteWords =
+        REMOTE_DIRECTORY_FIRST_ENTRY + REMOTE_DIRECTORY_ENTRY_WORDS * m_arrRemote.GetSize() + REMOTE_BLOCK_WORDS * nBlocks;
     BuildDirectory();  // cannot fail here: 1 ... 255 records were read
     file.Close();
     m_bRemoteFileReady = TRUE;

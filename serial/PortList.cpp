@@ -52,10 +52,11 @@ std::string LinkBaseName(const std::string& path)
 // The path with every link resolved, empty when it leads nowhere. The
 // kernel names an open descriptor in one call, where realpath asks about
 // every component of a deep sysfs path in turn; realpath stays for a
-// system without /proc.
-std::string RealPath(const std::string& path)
+// system without /proc. When dirFd is a folder open at the first nDirChars
+// of path, the rest is looked up from there, sparing the walk to it.
+std::string RealPath(const std::string& path, int dirFd = AT_FDCWD, size_t nDirChars = 0)
 {
-    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    const int fd = ::openat(dirFd, path.c_str() + (dirFd == AT_FDCWD ? 0 : nDirChars), O_PATH | O_CLOEXEC);
     if (fd < 0) return {};
     char fdLink[32];
     std::snprintf(fdLink, sizeof fdLink, "/proc/self/fd/%d", fd);
@@ -65,6 +66,24 @@ std::string RealPath(const std::string& path)
     if (n > 0 && n < static_cast<ssize_t>(sizeof real) && real[0] == '/') return std::string(real, static_cast<size_t>(n));
     return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
 }
+
+// A folder open for lookups from it, closed however the scan ends.
+class CFolderFd {
+public:
+    explicit CFolderFd(const std::string& path) : m_fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~CFolderFd()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    CFolderFd(const CFolderFd&) = delete;
+    CFolderFd& operator=(const CFolderFd&) = delete;
+
+    // AT_FDCWD when the folder could not be opened: paths then go whole.
+    int Get() const { return m_fd >= 0 ? m_fd : AT_FDCWD; }
+
+private:
+    int m_fd;
+};
 
 // Walks from the tty's device up to the USB device that carries idVendor,
 // noting on the way whether the adapter's driver serves any level.
@@ -150,10 +169,11 @@ void ListSerialPorts(SSerInfoList& list, const std::string& sysfsRoot)
     const std::string classDir = sysfsRoot + "/class/tty";
     const std::vector<std::string> names = ListTtyNames(classDir);
     const std::string realRoot = RealPath(sysfsRoot);
+    const CFolderFd classFolder(classDir);
     for (const std::string& name : names) {
         // Virtual consoles and pseudo-terminals have no device behind them.
         const std::string deviceLink = classDir + "/" + name + "/device";
-        const std::string deviceDir = RealPath(deviceLink);
+        const std::string deviceDir = RealPath(deviceLink, classFolder.Get(), classDir.size() + 1);
         if (deviceDir.empty()) continue;
         const USB_FACTS facts = ReadUsbFacts(deviceDir, realRoot);
         SSerInfo info;

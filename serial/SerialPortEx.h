@@ -102,6 +102,19 @@ public:
     // Why the last OpenPort failed, in the system's words (empty: it did not).
     std::string LastOpenFailure() const override;
 
+    // The line settings the driver reported after the last OpenPort.
+    const DCB& LineSettings() const { return m_dcbLine; }
+    const COMMTIMEOUTS& Timeouts() const { return m_timeouts; }
+    // Any thread.
+    BOOL IsOpen() const { return m_hPort != NO_OS_HANDLE; }
+    // Any thread: a request handed over that the reader has not taken yet.
+    BOOL IsRequestWaiting();
+
+private:
+    // Tests stall the reader at chosen points through the port lock and
+    // look at the device's input queue; nothing else reaches in.
+    friend struct SERIAL_PORT_PROBE;
+
     std::unique_ptr<CWinThread> m_pReaderThread;
     CCriticalSection m_csPort;
     CEvent m_hQuitEvent;
@@ -116,7 +129,6 @@ public:
     int m_nSendReplyLen = 0;
     DCB m_dcbLine;
 
-private:
     UINT RunReader();
     void ReadReply();
     BOOL WriteRequest();
@@ -127,7 +139,6 @@ private:
     BOOL ConfigureLine(int nBaud, char cParity, int nDataBits, int nStopBits);
     void CloseDeviceLocked();
     BOOL DropStaleBytes(int nWaiting);
-    BOOL IsRequestWaiting();
     void NoteOpenFailure(const std::string& reason);
     void PostToOwner(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         FLASH_CASE{"RemoteRefused", "--simulate --remote {R} --sim-nak 2 --json", 1,
                    R"("result":"failed","exit_status":1,)", "读数据失败,请重新升级"},
         FLASH_CASE{"HangUp", "--simulate --host {H} --sim-hangup-after 5", 1, "主机已断开....", "was lost"},
+        // One block refused for ever: the run ends after the allowed resends.
+        FLASH_CASE{"BlockRefusedTooOften", "--simulate --host {H} --sim-nak 2,3,4,5,6 --max-resends 3 --json", 1,
+                   R"("result":"failed","exit_status":1,)", "refused the same host firmware block 4 times in a row"},
         FLASH_CASE{"SilentDeviceCaughtByTimeout", "--simulate --host {H} --sim-silent-after 5 --timeout 1 --json", 1,
                    R"("result":"timeout")", "gave no reply for 1 s"},
         FLASH_CASE{"NoPort", "--port /dev/pelorun-none --host {H} --wait 0.3 --json", 1,

@@ -78,7 +78,12 @@ TEST_F(FileDescription, RecordsAreWhatTheDeviceReadsWithTheNamesOfTheirTexts)
     file.Record({"", "", "", "滚动码", "汽车遥控", "", "0F", "NOT_A_BLOCK", "普通模式", "有"});
     file.Record({"", "", "", "HCS101", "", "", "", "B0", "", ""});
     file.Int32(5);
-    for (int b = 0; b < 5; ++b) file.Block(std::string("B").append(std::to_string(b)), b);
+    for (int b = 0; b < 5; ++b) {
+        // Appended, not "B" + ...: the Windows compiler's string code warns wrongly on that.
+        std::string name = "B";
+        name += std::to_string(b);
+        file.Block(name, b);
+    }
     ASSERT_TRUE(LoadRemote(file.Data())) << m_loader.LastFailure().strCheck;
 
     const REMOTE_FILE_DESCRIPTION remote = DescribeRemoteFile(m_loader);

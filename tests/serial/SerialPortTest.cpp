@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <sys/ioctl.h>
 #include <thread>
 #include <vector>
+
+// The test's way to the reader's lock and the device's input queue.
+struct SERIAL_PORT_PROBE {
+    static CCriticalSection& PortLock(CSerialPortEx& port) { return port.m_csPort; }
+    static int Handle(const CSerialPortEx& port) { return port.m_hPort; }
+};
 
 namespace {
 
@@ -85,11 +93,11 @@ TEST_F(SerialPortTest, LineIsSetRawAt56000N81)
 {
     ASSERT_TRUE(Open(m_port));
     EXPECT_EQ(m_port.GetLineBaudRate(), 56000u);
-    EXPECT_EQ(m_port.m_dcbLine.ByteSize, 8);
-    EXPECT_EQ(m_port.m_dcbLine.Parity, 'N');
-    EXPECT_EQ(m_port.m_dcbLine.StopBits, 1);
-    EXPECT_FALSE(m_port.m_dcbLine.fRtsCts);
-    EXPECT_FALSE(m_port.m_dcbLine.fXonXoff);
+    EXPECT_EQ(m_port.LineSettings().ByteSize, 8);
+    EXPECT_EQ(m_port.LineSettings().Parity, 'N');
+    EXPECT_EQ(m_port.LineSettings().StopBits, 1);
+    EXPECT_FALSE(m_port.LineSettings().fRtsCts);
+    EXPECT_FALSE(m_port.LineSettings().fXonXoff);
     EXPECT_FALSE(m_port.IsReaderRunning());  // OpenPort does not start the reader
 }
 
@@ -148,14 +156,14 @@ TEST_F(SerialPortTest, LateReplyIsPurgedByTheNextRequest)
     {
         // Hold the reader at the port lock after it has taken the request,
         // and let a late reply land in the input queue meanwhile.
-        std::lock_guard hold(m_port.m_csPort);
+        std::lock_guard hold(SERIAL_PORT_PROBE::PortLock(m_port));
         m_port.SendRequest(PROBE, 1, 1);
-        ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !m_port.IsRequestWaiting(); }));
         const BYTE late[] = {0x55, 0x66};
         m_sim.InjectBytes(late, 2);
         ASSERT_TRUE(WaitUntil([&] {
             int waiting = 0;
-            return ::ioctl(m_port.m_hPort, FIONREAD, &waiting) == 0 && waiting == 2;
+            return ::ioctl(SERIAL_PORT_PROBE::Handle(m_port), FIONREAD, &waiting) == 0 && waiting == 2;
         }));
     }
     const MSG msg = Next();
@@ -240,7 +248,7 @@ TEST_F(SerialPortTest, ARequestEndsAReadWaitingForALateReplysMissingBytes)
     m_sim.InjectBytes(late, 1);
     ASSERT_TRUE(WaitUntil([&] {
         int waiting = -1;
-        return ::ioctl(m_port.m_hPort, FIONREAD, &waiting) == 0 && waiting == 0;  // the reader took it
+        return ::ioctl(SERIAL_PORT_PROBE::Handle(m_port), FIONREAD, &waiting) == 0 && waiting == 0;  // the reader took it
     }));
     m_port.SendRequest(IDENTIFY, 1, 8);
     const MSG msg = Next();
@@ -253,18 +261,27 @@ TEST_F(SerialPortTest, ARequestEndsAReadWaitingForALateReplysMissingBytes)
 TEST_F(SerialPortTest, ARequestNotYetTakenIsNeverReplaced)
 {
     OpenAndStart();
+    // The owner hands every reply back, as the engine does: a reader waiting
+    // for a hand-back would take no request.
+    std::atomic<bool> bDone{false};
+    std::thread owner([&] {
+        while (!bDone) {
+            MSG msg;
+            if (m_queue.GetMessage(msg, 20) && msg.message == WM_SERIAL_RECEIVED) m_port.ReplyTaken();
+        }
+    });
     // Stall the reader inside its write: it takes the first request, then
     // waits for the port lock, so the second one stays in the slot.
     CEvent locked, release;
     std::thread holder([&] {
-        m_port.m_csPort.Lock();
+        SERIAL_PORT_PROBE::PortLock(m_port).Lock();
         locked.SetEvent();
         release.Wait(WAIT_MS);
-        m_port.m_csPort.Unlock();
+        SERIAL_PORT_PROBE::PortLock(m_port).Unlock();
     });
     ASSERT_EQ(locked.Wait(WAIT_MS), WAIT_OBJECT_0);
     m_port.SendRequest(PROBE, 1, 1);
-    ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));  // taken
+    ASSERT_TRUE(WaitUntil([&] { return !m_port.IsRequestWaiting(); }));  // taken
     m_port.SendRequest(PROBE, 1, 1);
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -275,6 +292,8 @@ TEST_F(SerialPortTest, ARequestNotYetTakenIsNeverReplaced)
     holder.join();
     EXPECT_TRUE(m_sim.WaitForProbes(3, WAIT_MS));
     EXPECT_EQ(m_sim.Counters().nProbes, 3);
+    bDone = true;
+    owner.join();
 }
 
 TEST(SerialPortTimeouts, ShortReplyComesWithItsCountAfterTheInterByteTimeout)
@@ -302,11 +321,11 @@ TEST(SerialPortTimeouts, ShortReplyComesWithItsCountAfterTheInterByteTimeout)
 TEST(SerialPortTimeouts, DefaultsAreThirtySeconds)
 {
     const CSerialPortEx port;
-    EXPECT_EQ(port.m_timeouts.ReadIntervalTimeout, 30000u);
-    EXPECT_EQ(port.m_timeouts.ReadTotalTimeoutMultiplier, 30000u);
-    EXPECT_EQ(port.m_timeouts.ReadTotalTimeoutConstant, 30000u);
-    EXPECT_EQ(port.m_timeouts.WriteTotalTimeoutMultiplier, 30000u);
-    EXPECT_EQ(port.m_timeouts.WriteTotalTimeoutConstant, 30000u);
+    EXPECT_EQ(port.Timeouts().ReadIntervalTimeout, 30000u);
+    EXPECT_EQ(port.Timeouts().ReadTotalTimeoutMultiplier, 30000u);
+    EXPECT_EQ(port.Timeouts().ReadTotalTimeoutConstant, 30000u);
+    EXPECT_EQ(port.Timeouts().WriteTotalTimeoutMultiplier, 30000u);
+    EXPECT_EQ(port.Timeouts().WriteTotalTimeoutConstant, 30000u);
 }
 
 TEST_F(SerialPortTest, StopReaderEndsAReadWaitingForMissingBytes)
@@ -319,7 +338,7 @@ TEST_F(SerialPortTest, StopReaderEndsAReadWaitingForMissingBytes)
     ASSERT_TRUE(m_sim.WaitForFrames(1, WAIT_MS));
     ASSERT_TRUE(WaitUntil([&] {
         int waiting = -1;
-        return ::ioctl(m_port.m_hPort, FIONREAD, &waiting) == 0 && waiting == 0;  // the reader took the 3 bytes
+        return ::ioctl(SERIAL_PORT_PROBE::Handle(m_port), FIONREAD, &waiting) == 0 && waiting == 0;  // the reader took the 3 bytes
     }));
     const auto start = Clock::now();
     m_port.StopReader();
@@ -376,14 +395,13 @@ TEST_F(SerialPortTest, OpenOfAMissingOrNonDevicePathFails)
 {
     EXPECT_FALSE(m_port.OpenPort(&m_queue, CString("/dev/pelorun-no-such-port"), 56000, 'N', 8, 1, EV_RXCHAR));
     EXPECT_FALSE(m_port.OpenPort(&m_queue, CString("/proc/self/status"), 56000, 'N', 8, 1, EV_RXCHAR));
-    EXPECT_LT(m_port.m_hPort.load(), 0);
+    EXPECT_FALSE(m_port.IsOpen());
 }
 
 TEST_F(SerialPortTest, SendRequestBeforeOpenPortDoesNothing)
 {
     m_port.SendRequest(PROBE, 1, 1);
-    EXPECT_FALSE(m_port.m_hSendEvent.IsSet());
-    EXPECT_EQ(m_port.m_nSendLen, 0);
+    EXPECT_FALSE(m_port.IsRequestWaiting());
     EXPECT_FALSE(m_sim.WaitForProbes(1, 100));
     EXPECT_TRUE(QueueEmpty());
 }

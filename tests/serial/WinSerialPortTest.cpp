@@ -74,19 +74,19 @@ protected:
 TEST_F(WinSerialPortTest, LineIsSet8N1)
 {
     ASSERT_TRUE(m_port.OpenPort(&m_queue, TestPort(), 56000, 'N', 8, 1, EV_RXCHAR));
-    EXPECT_EQ(m_port.m_dcbLine.ByteSize, 8);
-    EXPECT_EQ(m_port.m_dcbLine.Parity, 'N');
-    EXPECT_EQ(m_port.m_dcbLine.StopBits, 1);
-    EXPECT_FALSE(m_port.m_dcbLine.fXonXoff);
+    EXPECT_EQ(m_port.LineSettings().ByteSize, 8);
+    EXPECT_EQ(m_port.LineSettings().Parity, 'N');
+    EXPECT_EQ(m_port.LineSettings().StopBits, 1);
+    EXPECT_FALSE(m_port.LineSettings().fXonXoff);
     // A pseudo-terminal under wine takes 56000 but reads back 38400.
     EXPECT_TRUE(m_port.GetLineBaudRate() == 56000u || m_port.GetLineBaudRate() == 38400u) << m_port.GetLineBaudRate();
-    EXPECT_NE(m_port.m_hPort.load(), NO_OS_HANDLE);
+    EXPECT_TRUE(m_port.IsOpen());
 }
 
 TEST_F(WinSerialPortTest, AMissingPortDoesNotOpen)
 {
     EXPECT_FALSE(m_port.OpenPort(&m_queue, CString("COM31"), 56000, 'N', 8, 1, EV_RXCHAR));
-    EXPECT_EQ(m_port.m_hPort.load(), NO_OS_HANDLE);
+    EXPECT_FALSE(m_port.IsOpen());
     EXPECT_FALSE(m_port.StartReader());
 }
 
@@ -126,7 +126,7 @@ TEST_F(WinSerialPortTest, ANewRequestEndsTheWaitForAShortReply)
 {
     OpenAndStart();
     Send(PROBE, 1, 8);  // one byte comes; the read waits for seven more
-    ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_port.PartialReplyLen() == 1; }));
     Send(IDENTIFY, 1, 8);
     // The answer to the new request, not the probe's byte after a time-out.
     const MSG msg = Next();
@@ -139,7 +139,7 @@ TEST_F(WinSerialPortTest, StopReaderEndsAReadWaitingForMissingBytesAndPostsNothi
 {
     OpenAndStart();
     Send(PROBE, 1, 8);
-    ASSERT_TRUE(WaitUntil([&] { return !m_port.m_hSendEvent.IsSet(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_port.IsRequestWaiting(); }));
     const auto start = Clock::now();
     m_port.StopReader();
     // Well inside the 30 s read time-out that a read not cut short would wait.
@@ -164,6 +164,5 @@ TEST_F(WinSerialPortTest, OpeningAgainEndsTheReaderWithoutAClosedMessage)
 TEST_F(WinSerialPortTest, NothingIsSentBeforeAPortIsOpen)
 {
     Send(PROBE, 1, 1);
-    EXPECT_FALSE(m_port.m_hSendEvent.IsSet());
-    EXPECT_EQ(m_port.m_nSendLen, 0);
+    EXPECT_FALSE(m_port.IsRequestWaiting());
 }
