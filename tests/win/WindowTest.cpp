@@ -485,3 +485,46 @@ TEST_F(WindowTest, AJobCutOffByTheAdapterStaysInViewBelowTheSearch)
     EXPECT_TRUE(PumpUntil([&] { return Lines(*m_dlg) == std::vector<std::string>{TEXT_SEARCHING_PORT}; }, DEADLINE_MS))
         << "log: " << ::testing::PrintToString(Lines(*m_dlg));
 }
+
+// The modal run, as pelorun.exe makes it: DialogBoxParamW until a way out.
+class CModalWindow : public CPelorunDlg {
+public:
+    CModalWindow(const SETTINGS_LOCATION& settings, unsigned message, std::uintptr_t wParam)
+        : CPelorunDlg(std::make_unique<CSerialPortEx>(), [] { return CString(); }, settings),
+          m_message(message),
+          m_wParam(wParam)
+    {
+    }
+
+protected:
+    void OnInitDialog(HDIALOG hDlg) override
+    {
+        CPelorunDlg::OnInitDialog(hDlg);
+        // Taken by the dialog's own loop once it runs.
+        Win32PostToDialog(hDlg, m_message, m_wParam, 0);
+    }
+
+private:
+    unsigned m_message;
+    std::uintptr_t m_wParam;
+};
+
+TEST(ModalWindow, RunsUntilExitOrCloseAndEndsTheSupervisor)
+{
+    CTempFolder dir;
+    SETTINGS_LOCATION settings;
+    settings.strReadPath = CString::FromUtf8(dir.Path("plr_bl.sav"));
+    settings.strWritePath = settings.strReadPath;
+    const struct {
+        unsigned message;
+        std::uintptr_t wParam;
+        int nResult;
+        bool bExitState;
+    } cases[] = {{WM_COMMAND, IDC_EXIT, IDOK, true}, {WM_CLOSE, 0, IDCANCEL, false}};
+    for (const auto& c : cases) {
+        CModalWindow window(settings, c.message, c.wParam);
+        EXPECT_EQ(window.DoModal(), c.nResult);
+        EXPECT_FALSE(window.IsSupervisorRunning());
+        EXPECT_EQ(window.State() == STATE_EXIT, c.bExitState);
+    }
+}
