@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 BUILD := build/default
 
 .PHONY: all deps configure build test demo run bench check-tsan check-asan fuzz install clean \
-        build-windows test-windows windows deb test-deb
+        build-windows test-windows windows screenshot-windows deb test-deb
 
 all: build
 
@@ -56,6 +56,10 @@ test-windows: build build-windows
 
 windows: build-windows
 	@scripts/dist-windows.sh build/windows
+
+# The Windows window's picture for the README (wine on Xvfb).
+screenshot-windows: build build-windows
+	@scripts/screenshot-windows.sh build/windows build/default
 
 install: build
 	cmake --install $(BUILD)

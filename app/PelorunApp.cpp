@@ -2,7 +2,7 @@
 
 #include "app/NamedPort.h"
 #include "app/PelorunDlg.h"
-#include "app/Settings.h"
+#include "app/SettingsPath.h"
 #include "app/WindowMessageBox.h"
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"

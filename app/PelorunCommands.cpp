@@ -1,6 +1,6 @@
 // The commands behind the window's buttons: the two file commands and the
 // start of an upgrade.
-#include "app/AppTexts.h"
+#include "dialog/AppTexts.h"
 #include "app/FileDialog.h"
 #include "app/PelorunDlg.h"
 #include "platform/MessageBox.h"

@@ -4,9 +4,9 @@
 
 #include "app/AppIcon.h"
 #include "app/DialogFont.h"
-#include "app/DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
 #include "app/DialogUnits.h"
-#include "app/Resource.h"
+#include "dialog/Resource.h"
 #include "engine/EngineTexts.h"
 #include "platform/MessageBox.h"
 

@@ -1,7 +1,7 @@
 // The window's side of the settings file: saved at every start command,
 // restored once when the window initialises.
 #include "app/PelorunDlg.h"
-#include "app/Settings.h"
+#include "dialog/Settings.h"
 
 void CPelorunDlg::SaveSettings()
 {

@@ -2,8 +2,8 @@
 // parts on the simulated device, for the README. Runs on the offscreen
 // platform, so it needs no display; scripts/screenshot.sh drives it.
 #include "app/PelorunDlg.h"
-#include "app/Resource.h"
-#include "app/Settings.h"
+#include "dialog/Resource.h"
+#include "dialog/Settings.h"
 #include "app/ToolkitSetup.h"
 #include "engine/EngineTexts.h"
 #include "serial/SerialPortEx.h"

@@ -2,7 +2,7 @@
 // memory they take meanwhile. Each case runs in a child process of its own,
 // so that its peak resident size is its alone. The files are sparse (or
 // written once) in a temporary folder and removed afterwards.
-#include "app/Settings.h"
+#include "dialog/Settings.h"
 #include "files/FileManage.h"
 #include "platform/MessageBox.h"
 #include "samples/SampleFiles.h"

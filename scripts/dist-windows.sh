@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Gathers the Windows edition into dist/windows: the programs that exist
-# (pelorun-flash.exe now; the window pelorun.exe when it is built) and the
-# operators' README, and zips them when zip is at hand.
+# Gathers the Windows edition into dist/windows: the window pelorun.exe,
+# the flasher pelorun-flash.exe and the operators' README, and zips them
+# when zip is at hand.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/windows}
@@ -9,7 +9,7 @@ out=$here/dist/windows
 rm -rf "$out"
 mkdir -p "$out"
 found=0
-for exe in app/pelorun.exe win/pelorun.exe tools/flash/pelorun-flash.exe; do
+for exe in win/pelorun.exe tools/flash/pelorun-flash.exe; do
   [[ -f $build/$exe ]] || continue
   cp "$build/$exe" "$out/"
   found=$((found + 1))

@@ -27,6 +27,9 @@ wine_start() {
   # by the first test instead, they would keep its output pipe open and
   # ctest would wait for them.
   wineboot -i >>"$WINE_LOG" 2>&1
+  # Windows and dialogs without a display: the window's tests need no X
+  # server. (The screenshot uses a prefix of its own with the X11 driver.)
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$WINE_LOG" 2>&1
 }
 
 wine_stop() {

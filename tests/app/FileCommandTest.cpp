@@ -1,8 +1,8 @@
 // "打开遥控器文件" and "打开主机文件": the dialog's filter, cancel, a good file, a
 // bad one, a second choice, and the refusal while a job runs.
-#include "app/AppTexts.h"
+#include "dialog/AppTexts.h"
 #include "app/FileDialog.h"
-#include "app/Resource.h"
+#include "dialog/Resource.h"
 #include "tests/app/WindowTestSupport.h"
 #include "samples/SampleFiles.h"
 

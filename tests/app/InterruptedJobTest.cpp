@@ -3,8 +3,8 @@
 // in view below its own lines and the bar goes back to 0, until the
 // operator's start command or clear empties the log. A search with no job
 // cut off shows exactly the lines it always showed.
-#include "app/Resource.h"
-#include "app/Settings.h"
+#include "dialog/Resource.h"
+#include "dialog/Settings.h"
 #include "engine/EngineTexts.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/engine/EngineTestUtil.h"

@@ -1,8 +1,9 @@
 // The settings file: its bytes, where it lives, the save at every press of
 // "开始升级" and the restore when the window starts.
-#include "app/AppTexts.h"
-#include "app/Resource.h"
-#include "app/Settings.h"
+#include "dialog/AppTexts.h"
+#include "dialog/Resource.h"
+#include "app/SettingsPath.h"
+#include "dialog/Settings.h"
 #include "tests/app/WindowTestSupport.h"
 #include "samples/SampleFiles.h"
 

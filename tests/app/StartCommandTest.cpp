@@ -1,7 +1,7 @@
 // "开始升级": every check in its order with its text, the log emptied and the
 // settings saved at every press, the job flags and the request it leaves.
-#include "app/AppTexts.h"
-#include "app/Resource.h"
+#include "dialog/AppTexts.h"
+#include "dialog/Resource.h"
 #include "samples/SampleFiles.h"
 #include "tests/app/WindowTestSupport.h"
 

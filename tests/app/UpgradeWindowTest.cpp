@@ -1,9 +1,9 @@
 // The window against the simulated device on a pseudo-terminal: a whole
 // upgrade started by clicking "开始升级", a file command refused during the
 // job, and every way out of the window while a job runs.
-#include "app/AppTexts.h"
-#include "app/Resource.h"
-#include "app/Settings.h"
+#include "dialog/AppTexts.h"
+#include "dialog/Resource.h"
+#include "dialog/Settings.h"
 #include "engine/EngineTexts.h"
 #include "files/Images.h"
 #include "serial/SerialPortEx.h"

@@ -1,6 +1,6 @@
 // The window as it first appears: caption, font, every control's place in
 // dialog units, texts, styles, tab order and initial values.
-#include "app/Resource.h"
+#include "dialog/Resource.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QCheckBox>

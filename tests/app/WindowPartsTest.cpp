@@ -2,7 +2,7 @@
 // exit pause, the pump that carries the other threads' work onto the
 // window's thread, and the message boxes.
 #include "app/AppIcon.h"
-#include "app/Resource.h"
+#include "dialog/Resource.h"
 #include "app/ToolkitSetup.h"
 #include "app/WindowMessageBox.h"
 #include "app/WindowPump.h"

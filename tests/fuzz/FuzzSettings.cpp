@@ -1,5 +1,5 @@
 // libFuzzer target: the settings file reader.
-#include "app/Settings.h"
+#include "dialog/Settings.h"
 #include "tests/fuzz/FuzzInput.h"
 
 #include <cstdlib>

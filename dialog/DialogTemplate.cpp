@@ -1,6 +1,6 @@
-#include "app/DialogTemplate.h"
+#include "dialog/DialogTemplate.h"
 
-#include "app/Resource.h"
+#include "dialog/Resource.h"
 
 namespace {
 

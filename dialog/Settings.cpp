@@ -1,22 +1,10 @@
-#include "app/Settings.h"
+#include "dialog/Settings.h"
 
-#include "platform/CFile.h"
+#include "dialog/SettingsFolder.h"
 #include "files/RemoteFile.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/CFile.h"
 
 namespace {
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && *home) return home;
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry && entry->pw_dir ? entry->pw_dir : ".";
-}
 
 void AppendCount(std::vector<BYTE>& out, std::int32_t nCount)
 {
@@ -35,18 +23,6 @@ void AppendCountedString(std::vector<BYTE>& out, const CString& text)
 
 } // namespace
 
-CString DefaultSettingsPath()
-{
-    std::filesystem::path folder;
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome && *configHome && std::filesystem::path(configHome).is_absolute()) {
-        folder = configHome;
-    } else {
-        folder = std::filesystem::path(HomeFolder()) / ".config";
-    }
-    return CString::FromPathBytes((folder / SETTINGS_FOLDER_NAME / SETTINGS_FILE_NAME).string());
-}
-
 std::vector<BYTE> EncodeSettings(const SETTINGS_PATHS& paths)
 {
     std::vector<BYTE> out;
@@ -58,9 +34,7 @@ std::vector<BYTE> EncodeSettings(const SETTINGS_PATHS& paths)
 
 BOOL WriteSettingsFile(const CString& path, const SETTINGS_PATHS& paths)
 {
-    const std::filesystem::path folder = std::filesystem::path(path.ToPathBytes()).parent_path();
-    std::error_code error;
-    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    MakeParentFolder(path);
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary)) return FALSE;
     const std::vector<BYTE> bytes = EncodeSettings(paths);

@@ -1,14 +1,13 @@
 #pragma once
 // The settings file: the paths of the last remote data file and host
 // firmware file, as two counted UTF-16 strings (a little-endian 32-bit
-// count, then that many little-endian code units), nothing else.
+// count, then that many little-endian code units), nothing else. Both
+// windows keep it in this form; where it lives is each one's own choice.
 #include "platform/CString.h"
 #include "platform/Types.h"
 
 #include <vector>
 
-constexpr const char* SETTINGS_FILE_NAME = "plr_bl.sav";
-constexpr const char* SETTINGS_FOLDER_NAME = "pelorun";
 // The longest path the file may hold, in UTF-16 units: the longest path
 // Windows accepts at all (its long-path form). A path Linux can open has
 // fewer than PATH_MAX (4,096) bytes, and never more units than bytes, so
@@ -19,10 +18,6 @@ struct SETTINGS_PATHS {
     CString remoteFile;
     CString hostFile;
 };
-
-// $XDG_CONFIG_HOME/pelorun/plr_bl.sav, or ~/.config/pelorun/plr_bl.sav
-// when the variable is unset, empty or not an absolute path.
-CString DefaultSettingsPath();
 
 // The file's bytes: exactly 8 + 2 × (R + H).
 std::vector<BYTE> EncodeSettings(const SETTINGS_PATHS& paths);

@@ -1,0 +1,10 @@
+#include "dialog/SettingsFolder.h"
+
+#include <filesystem>
+
+void MakeParentFolder(const CString& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path.ToPathBytes()).parent_path();
+    std::error_code error;
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+}
