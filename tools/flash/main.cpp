@@ -40,7 +40,7 @@ void AddSimulatorOptions(CLI::App& app, FLASH_SIM_OPTIONS& sim, CLI::Option* sim
                      "Simulated device: hang the line up as it takes the finish command (it restarts)"),
     };
     knobs.push_back(app.add_option("--sim-station", sim.nStation,
-                                   "Simulated device: the --sim-* faults apply to station K only (default: every one)")
+                                   "Simulated device: these faults apply to station K only (default: every station)")
                         ->check(CLI::PositiveNumber));
     for (CLI::Option* knob : knobs) knob->needs(simulate)->group("Simulated device");
 }
