@@ -129,10 +129,12 @@ void RunStation(const FLASH_OPTIONS& options, const STATION& station, const RUN_
             return;
         }
     }
-    // Asked every cycle by the supervisor: reads the ports only when a device came or went.
-    auto watch = std::make_shared<CAdapterPortWatch>();
-    std::function<CString()> finder = [watch] { return watch->FindAdapterPort(); };
-    if (!fixedPort.empty()) finder = [port = CString::FromUtf8(fixedPort)] { return port; };
+    std::function<CString()> finder = [port = CString::FromUtf8(fixedPort)] { return port; };
+    if (fixedPort.empty()) {
+        // Asked every cycle by the supervisor: reads the ports only when a device came or went.
+        auto watch = std::make_shared<CAdapterPortWatch>();
+        finder = [watch] { return watch->FindAdapterPort(); };
+    }
 
     auto port = std::make_unique<CSerialPortEx>();
     // The simulated device at the line rate keeps a real line's pace on its pty.
