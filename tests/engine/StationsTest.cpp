@@ -1,11 +1,13 @@
 // Several stations in one run and the record of every upgrade: the flasher
 // as a separate process against its built-in simulated devices.
 #include "tests/engine/SampleDir.h"
+#include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -110,6 +112,30 @@ TEST(Stations, LogLinesOnStandardOutputCarryTheStationsName)
     }
     // Standard error is no terminal: no live summary.
     EXPECT_EQ(run.err, "");
+}
+
+// Stations on named lines: each is its line's path, in the JSON and the log.
+TEST(Stations, NamedLinesRunTogetherEachUnderItsPath)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    std::vector<std::unique_ptr<CDeviceSim>> devices;
+    std::string args;
+    for (const char* name : {"/socket-a", "/socket-b"}) {
+        SIM_OPTIONS options;
+        options.strLinkPath = dir.Dir() + name;
+        devices.push_back(std::make_unique<CDeviceSim>(options));
+        ASSERT_TRUE(devices.back()->Start());
+        args += " --station " + options.strLinkPath;
+    }
+    const FLASH_RUN run = RunFlasher(dir, args.substr(1) + " --host " + dir.HostPath() + " --json");
+    EXPECT_EQ(run.nExit, 0) << run.err;
+    for (const char* name : {"/socket-a", "/socket-b"}) {
+        const std::string path = dir.Dir() + name;
+        EXPECT_NE(StationObject(run.out, path).find(R"("result":"success")"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("[" + path + "] 主机升级成功.\n"), std::string::npos) << run.err;
+    }
+    for (const auto& device : devices) EXPECT_EQ(device->Counters().nFinishes, 1);
 }
 
 TEST(Stations, AFaultForAStationThatIsNotThereIsAUsageError)
