@@ -316,8 +316,16 @@ void CPelorunDlg::OnEngineEvent(const ENGINE_NOTE& note)
     switch (note.event) {
     case ENGINE_JOB_STARTED:
         m_bJobRunning = true;
+        m_jobRecord = JOB_RECORD{note.nJob,
+                                 (note.nJob == JOB_REMOTE ? m_editRemoteFile : m_editHostFile).GetWindowText().ToUtf8(),
+                                 std::chrono::system_clock::now(), PortInUse().ToUtf8(), JOB_END_NONE};
         return;
     case ENGINE_JOB_ENDED:
+        if (m_jobRecord.nJob != JOB_NONE) {
+            m_jobRecord.end = note.end;
+            AppendJobRecord(m_jobRecord);  // a lost line shows nothing in the window
+            m_jobRecord.nJob = JOB_NONE;
+        }
         if (note.end == JOB_END_SUCCEEDED) {
             m_bJobRunning = HasJobsLeft();  // a second job follows
             return;

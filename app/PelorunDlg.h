@@ -10,6 +10,7 @@
 // (退出, Escape, a close request, destruction) ends the supervisor and the
 // reader before the window's data goes.
 #include "app/Controls.h"
+#include "app/JobRecord.h"
 #include "app/WindowPump.h"
 #include "engine/UpgradeEngine.h"
 
@@ -125,6 +126,8 @@ private:
     int m_nKeptRow = -1;
     // Window's thread only: a supervisor's log call is running.
     bool m_bInSupervisorCall = false;
+    // Window's thread only: the running job, for its line in the record.
+    JOB_RECORD m_jobRecord;
     CWindowPump m_pump;
     CString m_settingsPath;
     bool m_bInitialised = false;

@@ -2,8 +2,9 @@
 
 #include <chrono>
 
-CQueuedEngine::CQueuedEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder)
-    : CUpgradeEngine(std::move(port), std::move(portFinder)), m_pumpThread(std::this_thread::get_id())
+CQueuedEngine::CQueuedEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                             std::shared_ptr<CFileManage> files)
+    : CUpgradeEngine(std::move(port), std::move(portFinder), std::move(files)), m_pumpThread(std::this_thread::get_id())
 {
 }
 

@@ -12,7 +12,8 @@
 
 class CQueuedEngine : public CUpgradeEngine {
 public:
-    CQueuedEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder);
+    CQueuedEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                  std::shared_ptr<CFileManage> files = nullptr);
     ~CQueuedEngine() override;
 
     // Runs waiting calls, then takes one message within timeoutMs and

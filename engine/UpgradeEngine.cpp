@@ -3,8 +3,10 @@
 
 #include "engine/EngineClock.h"
 
-CUpgradeEngine::CUpgradeEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder)
-    : m_serialPort(*port), m_ownedPort(std::move(port)), m_portFinder(std::move(portFinder))
+CUpgradeEngine::CUpgradeEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                               std::shared_ptr<CFileManage> files)
+    : m_serialPort(*port), m_pFiles(files ? std::move(files) : std::make_shared<CFileManage>()),
+      m_fileManage(*m_pFiles), m_ownedPort(std::move(port)), m_portFinder(std::move(portFinder))
 {
 }
 

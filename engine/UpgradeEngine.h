@@ -106,7 +106,13 @@ class CUpgradeEngine {
 public:
     // The engine owns the port; portFinder is asked every cycle, on the
     // supervisor, for the device path of the adapter (empty: none present).
-    CUpgradeEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder);
+    // files: the loaded files, when several engines share one set (several
+    // stations writing the same files); null: the engine keeps its own.
+    // Shared files are loaded before any engine that shares them starts its
+    // supervisor and never while one runs: the images are global, and every
+    // sharing engine then only reads them and the flags, so no lock.
+    CUpgradeEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                   std::shared_ptr<CFileManage> files = nullptr);
     virtual ~CUpgradeEngine();
     CUpgradeEngine(const CUpgradeEngine&) = delete;
     CUpgradeEngine& operator=(const CUpgradeEngine&) = delete;
@@ -272,7 +278,8 @@ private:
     // When the last reply came or the wait for one began (steady ms).
     std::atomic<long long> m_llLastReplyMs{0};
 
-    CFileManage m_fileManage;
+    std::shared_ptr<CFileManage> m_pFiles;
+    CFileManage& m_fileManage;   // *m_pFiles
     ENGINE_TIMING m_timing;
     REPLY_SEEN m_lastReply;   // front-end thread
     CEvent m_hStopEvent;

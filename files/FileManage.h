@@ -4,6 +4,8 @@
 //
 // Threads: every call comes from the front-end thread; the engine reads the
 // images and m_nRemoteWords on the same thread, between replies. No lock.
+// Several engines may share one loader (one per station, each on its own
+// thread): it is then loaded before any of them starts and only read after.
 #include "files/FileTexts.h"
 #include "files/HexFile.h"
 #include "files/Images.h"

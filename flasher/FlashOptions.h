@@ -22,6 +22,7 @@ struct FLASH_SIM_OPTIONS {
     int nReadReplyLen = 1536;        // length of the answer to the read request
     int nStrayFrom = -1;             // stray bytes after each block answer from block frame K on
     bool bHangUpAtFinish = false;    // hang the line up when the finish command comes
+    int nStation = 0;                // the station the faults apply to (0: every one)
 };
 
 struct FLASH_OPTIONS {
@@ -29,7 +30,11 @@ struct FLASH_OPTIONS {
     std::string strRemoteFile;
     std::string strPort;             // empty: find the adapter
     bool bSimulate = false;
+    int nSimulated = 1;              // --simulate N: simulated devices, one station each
     FLASH_SIM_OPTIONS sim;
+    std::vector<std::string> stations;   // --station PATH, one per station
+    bool bAllAdapters = false;       // a station on every adapter port
+    std::string strRecordDir;        // --record DIR (empty: no record)
     double dWaitS = FLASH_DEFAULT_WAIT_S;
     double dTimeoutS = FLASH_DEFAULT_TIMEOUT_S;
     int nMaxResends = FLASH_DEFAULT_MAX_RESENDS;   // 0: no limit

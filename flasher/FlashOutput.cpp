@@ -40,6 +40,10 @@ void CFlashOutput::LogCleared()
 void CFlashOutput::JobStarted(const char* pszJob)
 {
     m_pszJob = pszJob;
+    if (m_pLive) {
+        m_pLive->pszJob = pszJob;
+        m_pLive->pszState = "writing";
+    }
     m_nStartPercent = m_nPercent;
     m_jobStart = Clock::now();
     DrawBar();
@@ -49,6 +53,7 @@ void CFlashOutput::Progress(int nPercent)
 {
     if (nPercent == m_nPercent) return;
     m_nPercent = nPercent;
+    if (m_pLive) m_pLive->nPercent = nPercent;
     // The remote job starts its bar at 10 and its first block shows 3: the
     // time left is reckoned from the lowest point of the job.
     if (nPercent < m_nStartPercent) m_nStartPercent = nPercent;

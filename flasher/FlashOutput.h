@@ -2,9 +2,18 @@
 // What the flasher shows: the operator's log lines as they are added, a
 // progress bar with the time left on standard error when that is a
 // terminal, and one English line that says what to do when it fails.
+#include <atomic>
 #include <chrono>
 #include <iosfwd>
 #include <string>
+
+// Where a station's job and percent stand, for the live summary that
+// another thread paints. Written by the station's own thread.
+struct STATION_LIVE {
+    std::atomic<const char*> pszState{"connecting"};   // then "writing", then the result
+    std::atomic<const char*> pszJob{""};
+    std::atomic<int> nPercent{-1};
+};
 
 class CFlashOutput {
 public:
@@ -24,6 +33,8 @@ public:
     void Failure(const std::string& engineLine, const std::string& advice);
     // Ends the bar's line before the program's last words.
     void Finish();
+    // A station's output also keeps live up to date (null: none).
+    void SetLive(STATION_LIVE* live) { m_pLive = live; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -38,6 +49,7 @@ private:
     bool m_bBarShown = false;
     bool m_bClearedSinceLine = false;
     std::string m_strLastLine;
+    STATION_LIVE* m_pLive = nullptr;
     const char* m_pszJob = "";
     int m_nPercent = -1;
     int m_nStartPercent = 0;

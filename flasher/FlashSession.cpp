@@ -18,8 +18,9 @@ std::string Seconds(double seconds)
 } // namespace
 
 CFlashSession::CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
-                             const FLASH_OPTIONS& options, CFlashOutput& output, FLASH_REPORT& report)
-    : CQueuedEngine(std::move(port), std::move(portFinder)), m_options(options), m_output(output), m_report(report)
+                             std::shared_ptr<CFileManage> files, const FLASH_OPTIONS& options, CFlashOutput& output,
+                             FLASH_REPORT& report)
+    : CQueuedEngine(std::move(port), std::move(portFinder), std::move(files)), m_options(options), m_output(output), m_report(report)
 {
     m_report.remote.pszName = "remote";
     m_report.remote.strFile = options.strRemoteFile;

@@ -6,6 +6,8 @@
 #include "flasher/FlashOptions.h"
 #include "flasher/FlashOutput.h"
 
+#include "record/UpgradeRecord.h"
+
 #include <chrono>
 #include <string>
 
@@ -17,6 +19,7 @@ struct FLASH_JOB_REPORT {
     int nBlocksSent = 0;
     int nBlocksResent = 0;
     double dDurationS = 0;
+    FILE_FACTS facts;   // the file's size and SHA-256, when requested
 };
 
 struct FLASH_REPORT {
@@ -30,17 +33,22 @@ struct FLASH_REPORT {
     FLASH_JOB_REPORT host;
     std::string strFailureLine;   // the engine's log line that ended the run
     std::string strError;         // the English advice
+    std::string strStation;       // the station's name (empty: a lone, unnamed run)
+    std::string strStarted;       // when the run began, UTC, ISO 8601
 
     // nJob: JOB_REMOTE or JOB_HOST.
     FLASH_JOB_REPORT& Job(int nJob) { return nJob == JOB_REMOTE ? remote : host; }
     const FLASH_JOB_REPORT& Job(int nJob) const { return nJob == JOB_REMOTE ? remote : host; }
 };
 
-// Threads: constructed, run and destroyed on the main thread.
+// Threads: constructed, run and destroyed on one thread (the main thread, or
+// a station's own); the files may be shared with other sessions (see
+// CUpgradeEngine), loaded before any of them runs.
 class CFlashSession : public CQueuedEngine {
 public:
     CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
-                  const FLASH_OPTIONS& options, CFlashOutput& output, FLASH_REPORT& report);
+                  std::shared_ptr<CFileManage> files, const FLASH_OPTIONS& options, CFlashOutput& output,
+                  FLASH_REPORT& report);
     ~CFlashSession() override;
 
     // Connects, runs the chosen jobs and fills the report; the link and the

@@ -1,14 +1,20 @@
 #pragma once
-// The one JSON object that --json leaves on standard output. Its fields are
-// documented in docs/flasher-json.md; add fields, never rename or drop one.
+// The JSON that --json leaves on standard output, and the lines of the
+// record (--record). Its fields are documented in docs/pelorun-flash.md;
+// add fields, never rename or drop one.
 #include "flasher/FlashSession.h"
+#include "record/UpgradeRecord.h"
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 constexpr int FLASH_JSON_VERSION = 1;
 
+// One station's object, on one line without its newline.
+std::string JsonReportObject(const FLASH_REPORT& report);
+// A lone station: its object and a newline.
 void WriteJsonReport(std::ostream& out, const FLASH_REPORT& report);
-// A JSON string literal: quotes, backslashes and control characters escaped,
-// other UTF-8 passed through.
-std::string JsonString(const std::string& text);
+// Several stations: one document holding the worst exit status and each
+// station's object, in the order the stations were named.
+void WriteJsonStations(std::ostream& out, const std::vector<FLASH_REPORT>& reports, int nExitStatus);

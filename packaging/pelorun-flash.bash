@@ -5,10 +5,10 @@
 # compares this list with `pelorun-flash --help`.
 
 _pelorun_flash_options='--help --version --check --list-ports --host --remote
-    --port --simulate --wait --timeout --max-resends --json --quiet
+    --port --simulate --station --all-adapters --record --wait --timeout --max-resends --json --quiet
     --sim-nak --sim-short-frames --sim-line-rate --sim-hangup-after
     --sim-silent-after --sim-delay --sim-read-len --sim-stray-from
-    --sim-hangup-at-finish'
+    --sim-hangup-at-finish --sim-station'
 
 # The serial lines worth offering first: the stable USB names, then the
 # kernel's names of USB-to-serial adapters.
@@ -34,7 +34,11 @@ _pelorun_flash()
             _filedir dat
             return
             ;;
-        --port)
+        --record)
+            _filedir -d
+            return
+            ;;
+        --port | --station)
             if [[ $cur == /* && $cur != /dev/serial/* && $cur != /dev/tty* ]]; then
                 _filedir
             else
@@ -44,7 +48,7 @@ _pelorun_flash()
             return
             ;;
         --wait | --timeout | --max-resends | --sim-nak | --sim-hangup-after | --sim-silent-after | \
-            --sim-delay | --sim-read-len | --sim-stray-from)
+            --sim-delay | --sim-read-len | --sim-stray-from | --sim-station | --simulate)
             return  # a number
             ;;
     esac

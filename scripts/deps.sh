@@ -21,6 +21,7 @@ packages=(
   help2man                       # the flasher's manual page, from its --help
   bash-completion                # the test of the flasher's bash completion
   debootstrap                    # a clean Debian root to install the package in
+  nettle-dev                     # SHA-256 of the upgrade files in the record (libnettle)
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "platform/Types.h"
 
 #include <string>
+#include <vector>
 
 // The name under which the adapter's port is listed: its display name is
 // this text followed by " (", the kernel name and ")".
@@ -51,3 +52,10 @@ CString FindAdapterPort(const std::string& sysfsRoot = "/sys");
 // filled: a front end that shows the list marks the adapter's port by it
 // without reading the ports a second time.
 CString AdapterPortIn(const SSerInfoList& list);
+
+// Every adapter port in list (each port AdapterPortIn could choose), named
+// by the link in byPathDir that leads to it, so that a station is a USB
+// socket, not an enumeration order. A port without such a link keeps its
+// open path. In the list's order.
+std::vector<std::string> AdapterStationPaths(const SSerInfoList& list,
+                                             const std::string& byPathDir = "/dev/serial/by-path");

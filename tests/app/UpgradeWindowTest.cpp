@@ -17,6 +17,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,32 @@ public:
     }
     std::atomic<int> m_nSends{0};
 };
+
+// XDG_STATE_HOME for one test, the former value back after it.
+class CStateHome {
+public:
+    explicit CStateHome(const std::string& dir)
+    {
+        if (const char* old = std::getenv("XDG_STATE_HOME")) m_old = old;
+        ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
+    }
+    ~CStateHome() { ::setenv("XDG_STATE_HOME", m_old.c_str(), 1); }
+
+private:
+    std::string m_old;
+};
+
+// Every line of every day's file in the record folder.
+std::vector<std::string> RecordLines(const std::string& folder)
+{
+    std::vector<std::string> lines;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::ifstream in(entry.path());
+        for (std::string text; std::getline(in, text);) lines.push_back(text);
+    }
+    return lines;
+}
 
 class UpgradeWindowTest : public ::testing::Test {
 protected:
@@ -94,6 +124,7 @@ protected:
 
 TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
 {
+    const CStateHome stateHome(m_dir.Path("state"));
     StartWindow({});
     Tick(IDC_CHECK_UPGRADE_REMOTE, true);
     Tick(IDC_CHECK_UPGRADE_HOST, true);
@@ -114,6 +145,17 @@ TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
     EXPECT_EQ(counters.nFinishes, 1);
     EXPECT_FALSE(m_dlg->IsJobChosen(JOB_REMOTE));
     EXPECT_FALSE(m_dlg->IsJobChosen(JOB_HOST));
+    // The record: one line per job and its result, nothing in the window.
+    const std::string folder = m_dir.Path("state/pelorun");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RecordLines(folder).size() >= 2; }, 5000));
+    const std::vector<std::string> record = RecordLines(folder);
+    ASSERT_EQ(record.size(), 2u);
+    const std::regex line(R"re(\{"job":"(remote|host)","file":"[^"]+","sha256":"[0-9a-f]{64}","size_bytes":[0-9]+,)re"
+                          R"re("started":"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z","result":"succeeded","port":"[^"]+"\})re");
+    EXPECT_TRUE(std::regex_match(record[0], line)) << record[0];
+    EXPECT_TRUE(std::regex_match(record[1], line)) << record[1];
+    EXPECT_NE(record[0].find(R"("job":"remote")"), std::string::npos) << record[0];
+    EXPECT_NE(record[1].find(R"("job":"host")"), std::string::npos) << record[1];
 }
 
 // The ways out of the window, each taken while a job sends its blocks.

@@ -87,9 +87,11 @@ TEST(JsonReport, OneLineWithNullsForWhatIsMissing)
     EXPECT_EQ(out.str(),
               "{\"version\":1,\"result\":\"failed\",\"exit_status\":1,\"port\":null,\"simulated\":false,"
               "\"duration_s\":0.000,\"jobs\":[{\"job\":\"remote\",\"requested\":false,\"file\":null,"
-              "\"outcome\":\"not-run\",\"blocks_sent\":0,\"blocks_resent\":0,\"duration_s\":0.000},"
+              "\"outcome\":\"not-run\",\"blocks_sent\":0,\"blocks_resent\":0,\"duration_s\":0.000,"
+              "\"sha256\":null,\"size_bytes\":null},"
               "{\"job\":\"host\",\"requested\":false,\"file\":null,\"outcome\":\"not-run\",\"blocks_sent\":0,"
-              "\"blocks_resent\":0,\"duration_s\":0.000}],\"failure_line\":null,\"error\":null}\n");
+              "\"blocks_resent\":0,\"duration_s\":0.000,\"sha256\":null,\"size_bytes\":null}],"
+              "\"failure_line\":null,\"error\":null,\"station\":null,\"started\":null}\n");
 }
 
 } // namespace

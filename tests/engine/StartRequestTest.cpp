@@ -186,4 +186,22 @@ TEST(JobLimits, WithoutATimeOutASilentJobWaits)
     EXPECT_EQ(e.CountEnds(JOB_END_NONE), 0);
 }
 
+// Several stations: the files are loaded once, and every engine that shares
+// the loader starts from what it holds; an engine of its own holds nothing.
+TEST(SharedFiles, EnginesSharingOneLoaderSeeItsFilesAndNoOtherDoes)
+{
+    auto files = std::make_shared<CFileManage>();
+    files->m_bHostFileReady = TRUE;
+    CTestEngine first([] { return CString(); }, files);
+    CTestEngine second([] { return CString(); }, files);
+    CTestEngine own;
+    EXPECT_EQ(&first.Files(), files.get());
+    EXPECT_EQ(&second.Files(), files.get());
+    EXPECT_NE(&own.Files(), files.get());
+    // Past the file check, stopped only because no device answers yet.
+    EXPECT_EQ(first.RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_NOT_CONNECTED);
+    EXPECT_EQ(second.RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_NOT_CONNECTED);
+    EXPECT_EQ(own.RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_HOST_FILE);
+}
+
 } // namespace

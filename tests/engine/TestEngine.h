@@ -14,8 +14,9 @@
 
 class CTestEngine : public CQueuedEngine {
 public:
-    explicit CTestEngine(std::function<CString()> finder = [] { return CString("/dev/fake0"); })
-        : CQueuedEngine(std::make_unique<CRecordingLink>(), std::move(finder))
+    explicit CTestEngine(std::function<CString()> finder = [] { return CString("/dev/fake0"); },
+                         std::shared_ptr<CFileManage> files = nullptr)
+        : CQueuedEngine(std::make_unique<CRecordingLink>(), std::move(finder), std::move(files))
     {
         ENGINE_TIMING timing;
         timing.nCycleMs = 2;

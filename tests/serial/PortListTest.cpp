@@ -236,3 +236,33 @@ TEST(AdapterPortWatch, SeesARealNodeAppearAndGo)
 }
 
 } // namespace
+
+// --all-adapters: every adapter port, named by its /dev/serial/by-path link.
+TEST(AdapterStations, EveryAdapterPortByItsSocketsLink)
+{
+    CFakeSysfs sysfs;
+    sysfs.AddUsbTty("ttyUSB0", PROLIFIC, "USB-Serial Controller", "pl2303");
+    sysfs.AddUsbTty("ttyUSB1", FTDI, "FT232R USB UART", "ftdi_sio");
+    sysfs.AddUsbTty("ttyUSB2", PROLIFIC, "USB-Serial Controller", "pl2303");
+    sysfs.AddUsbTty("ttyUSB3", PROLIFIC, "USB-Serial Controller", "pl2303");
+    SSerInfoList list;
+    ListSerialPorts(list, sysfs.Root());
+    // The device files and their links live in the fake tree, not in /dev.
+    const fs::path dev = fs::path(sysfs.Root()) / "dev";
+    const fs::path byPath = dev / "serial/by-path";
+    fs::create_directories(byPath);
+    for (int i = 0; i < list.GetSize(); ++i) {
+        SSerInfo& info = list[i];
+        const fs::path node = dev / info.strComName.ToUtf8();
+        std::ofstream(node) << "";
+        info.strOpenPath = CString::FromUtf8(node.string());
+    }
+    fs::create_symlink("../../ttyUSB0", byPath / "pci-0000:00:14.0-usb-0:2:1.0-port0");
+    fs::create_symlink("../../ttyUSB1", byPath / "pci-0000:00:14.0-usb-0:3:1.0-port0");
+    fs::create_symlink("../../ttyUSB2", byPath / "pci-0000:00:14.0-usb-0:4:1.0-port0");
+    // ttyUSB3 has no link: it keeps its device path.
+    EXPECT_EQ(AdapterStationPaths(list, byPath.string()),
+              (std::vector<std::string>{(byPath / "pci-0000:00:14.0-usb-0:2:1.0-port0").string(),
+                                        (byPath / "pci-0000:00:14.0-usb-0:4:1.0-port0").string(),
+                                        (dev / "ttyUSB3").string()}));
+}

@@ -16,7 +16,7 @@ namespace {
 
 void AddSimulatorOptions(CLI::App& app, FLASH_SIM_OPTIONS& sim, CLI::Option* simulate)
 {
-    const std::vector<CLI::Option*> knobs{
+    std::vector<CLI::Option*> knobs{
         app.add_option("--sim-nak", sim.refuseFrames,
                        "Simulated device: refuse block frame K (counted from 1, resends included); repeatable")
             ->delimiter(',')
@@ -39,6 +39,9 @@ void AddSimulatorOptions(CLI::App& app, FLASH_SIM_OPTIONS& sim, CLI::Option* sim
         app.add_flag("--sim-hangup-at-finish", sim.bHangUpAtFinish,
                      "Simulated device: hang the line up as it takes the finish command (it restarts)"),
     };
+    knobs.push_back(app.add_option("--sim-station", sim.nStation,
+                                   "Simulated device: these faults apply to station K only (default: every station)")
+                        ->check(CLI::PositiveNumber));
     for (CLI::Option* knob : knobs) knob->needs(simulate)->group("Simulated device");
 }
 
@@ -76,8 +79,22 @@ int main(int argc, char** argv)
                        ->type_name("FILE.dat");
     auto* port = app.add_option("--port", options.strPort, "Device path of the serial line (default: find the adapter)")
                      ->type_name("PATH");
-    auto* simulate = app.add_flag("--simulate", options.bSimulate, "Use the built-in simulated device");
+    auto* simulate = app.add_option("--simulate", options.nSimulated,
+                                    "Use N built-in simulated devices, one station each (default 1)")
+                         ->expected(0, 1)
+                         ->default_str("1")
+                         ->type_name("[N]")
+                         ->check(CLI::Range(1, 64));
     port->excludes(simulate);
+    auto* stations = app.add_option("--station", options.stations,
+                                    "A station on this serial line, all at once with the others; repeatable")
+                         ->type_name("PATH");
+    auto* allAdapters = app.add_flag("--all-adapters", options.bAllAdapters,
+                                     "A station on every adapter port, named by its /dev/serial/by-path link");
+    for (CLI::Option* several : {stations, allAdapters}) several->excludes(port)->excludes(simulate);
+    app.add_option("--record", options.strRecordDir,
+                   "Append each station's JSON object as one line to DIR/pelorun-YYYY-MM-DD.jsonl (UTC day)")
+        ->type_name("DIR");
     app.add_option("--wait", options.dWaitS, "Seconds to wait for the device to answer")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
@@ -101,6 +118,12 @@ int main(int argc, char** argv)
         return status == 0 ? 0 : FLASH_EXIT_USAGE;
     }
 
+    options.bSimulate = simulate->count() > 0;
+    if (options.sim.nStation > options.nSimulated) {
+        std::cerr << "pelorun-flash: --sim-station " << options.sim.nStation << " names no station of --simulate "
+                  << options.nSimulated << "\n";
+        return FLASH_EXIT_USAGE;
+    }
     if (!checkFiles.empty()) return RunCheckCommand(checkFiles, std::cout, std::cerr);
     if (bListPorts) return RunListPorts(std::cout, std::cerr);
     if (options.strHostFile.empty() && options.strRemoteFile.empty()) {
