@@ -167,6 +167,8 @@ private:
     // signal that it has taken one.
     unsigned m_nRepliesPosted = 0;
     CEvent m_hTakenEvent;
+    // Set by the reader once it runs; StartReader returns after it.
+    CEvent m_hReaderStarted;
     // What only one platform's port keeps (Windows: the device and its
     // overlapped-I/O record); defined and made by that platform's source.
     struct PLATFORM_PORT;

@@ -134,8 +134,14 @@ BOOL CSerialPortEx::StartReader()
     std::lock_guard lock(m_csThread);
     if (m_pReaderThread && !m_pReaderThread->IsFinished()) return TRUE;  // one reader at a time
     m_pReaderThread.reset();  // an ended reader: joins at once
+    m_hReaderStarted.ResetEvent();
     m_pReaderThread = AfxBeginThread(ReaderThreadProc, this);
-    return m_pReaderThread ? TRUE : FALSE;
+    if (!m_pReaderThread) return FALSE;
+    // Returns with the reader running, not merely scheduled: the owner probes
+    // the line at once, and a reader it took for stopped would make it close
+    // and reopen the line it has just opened.
+    m_hReaderStarted.Wait(INFINITE_WAIT);
+    return TRUE;
 }
 
 void CSerialPortEx::ClosePort()
@@ -181,6 +187,7 @@ UINT CSerialPortEx::RunReader()
         std::lock_guard lock(m_csPort);
         Purge(SERIAL_PURGE_ALL);
     }
+    m_hReaderStarted.SetEvent();
     for (;;) {
         unsigned long got = 0;
         COMM_IO_RESULT result = COMM_IO_FAILED;

@@ -137,6 +137,20 @@ TEST(FlasherOutput, JsonLeavesOneObjectOnStandardOutputAndTheLogOnStandardError)
     EXPECT_NE(run.err.find("主机升级成功."), std::string::npos);
 }
 
+// The line just opened is probed at once; a reader not yet scheduled then
+// must not pass for a stopped one, which would close and reopen the line.
+TEST(FlasherOutput, ALineOpensOnceForAnUpgrade)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    for (int run = 0; run < 3; ++run) {
+        const FLASH_RUN result = RunFlasher(dir, Expand("--simulate --host {H}", dir));
+        ASSERT_EQ(result.nExit, 0) << result.err;
+        EXPECT_EQ(result.out, "正在寻找通讯口....\n正在寻找主机....\n主机已连接成功.\n开始升级主机程序...\n主机升级成功.\n")
+            << "run " << run;
+    }
+}
+
 TEST(FlasherOutput, QuietPrintsNothingOnSuccessAndOnlyTheFailureOtherwise)
 {
     CSampleDir dir;

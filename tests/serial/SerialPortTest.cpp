@@ -406,6 +406,19 @@ TEST_F(SerialPortTest, SendRequestBeforeOpenPortDoesNothing)
     EXPECT_TRUE(QueueEmpty());
 }
 
+// The owner probes a line as soon as it has opened it and started its
+// reader: a reader not yet scheduled must already count as running.
+TEST_F(SerialPortTest, AStartedReaderIsRunningAtOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(Open(m_port));
+        ASSERT_TRUE(m_port.StartReader());
+        EXPECT_TRUE(m_port.IsReaderRunning()) << "round " << round;
+        m_port.StopReader();
+        EXPECT_FALSE(m_port.IsReaderRunning());
+    }
+}
+
 TEST_F(SerialPortTest, OpenPortWhileTheReaderRunsEndsItSilently)
 {
     OpenAndStart();
