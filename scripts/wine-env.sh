@@ -13,7 +13,9 @@ wine_start() {
   # pseudo-terminal it holds closes (the simulator's): keep that in a file.
   WINE_LOG=$(cd "$build" && pwd)/wine.log
   : >"$WINE_LOG"
+  local fresh=0
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    fresh=1
     echo "== making the wine prefix $WINEPREFIX (once)"
     mkdir -p "$WINEPREFIX"  # the server starts only in a folder that exists
   fi
@@ -30,6 +32,15 @@ wine_start() {
   # Windows and dialogs without a display: the window's tests need no X
   # server. (The screenshot uses a prefix of its own with the X11 driver.)
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$WINE_LOG" 2>&1
+  # A new prefix's desktop was started by wineboot before that setting
+  # existed, with a driver that needs a display: start it again, so that
+  # the first run's windows open too.
+  if ((fresh)); then
+    wineserver -k >>"$WINE_LOG" 2>&1 || true
+    wineserver -w >>"$WINE_LOG" 2>&1 || true
+    wineserver -p >>"$WINE_LOG" 2>&1
+    wineboot -i >>"$WINE_LOG" 2>&1
+  fi
 }
 
 wine_stop() {
