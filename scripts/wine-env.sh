@@ -13,9 +13,7 @@ wine_start() {
   # pseudo-terminal it holds closes (the simulator's): keep that in a file.
   WINE_LOG=$(cd "$build" && pwd)/wine.log
   : >"$WINE_LOG"
-  local fresh=0
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-    fresh=1
     echo "== making the wine prefix $WINEPREFIX (once)"
     mkdir -p "$WINEPREFIX"  # the server starts only in a folder that exists
   fi
@@ -32,15 +30,13 @@ wine_start() {
   # Windows and dialogs without a display: the window's tests need no X
   # server. (The screenshot uses a prefix of its own with the X11 driver.)
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$WINE_LOG" 2>&1
-  # A new prefix's desktop was started by wineboot before that setting
-  # existed, with a driver that needs a display: start it again, so that
-  # the first run's windows open too.
-  if ((fresh)); then
-    wineserver -k >>"$WINE_LOG" 2>&1 || true
-    wineserver -w >>"$WINE_LOG" 2>&1 || true
-    wineserver -p >>"$WINE_LOG" 2>&1
-    wineboot -i >>"$WINE_LOG" 2>&1
-  fi
+  # wineboot started the desktop before that setting was (re)written, and
+  # such a desktop may have chosen a driver that needs a display, so that no
+  # window opens in the first tests: start it again under the setting.
+  wineserver -k >>"$WINE_LOG" 2>&1 || true
+  wineserver -w >>"$WINE_LOG" 2>&1 || true
+  wineserver -p >>"$WINE_LOG" 2>&1
+  wineboot -i >>"$WINE_LOG" 2>&1
 }
 
 wine_stop() {

@@ -1,6 +1,7 @@
 // The commands behind the window's buttons: the two file commands and the
 // start of an upgrade.
 #include "dialog/AppTexts.h"
+#include "dialog/StartRefusal.h"
 #include "dialog/Resource.h"
 #include "win/PelorunDlg.h"
 
@@ -22,19 +23,6 @@ CString FolderOf(const CString& path)
     const std::u16string& units = path.Units();
     const size_t nSlash = units.find_last_of(u"\\/");
     return nSlash == std::u16string::npos ? CString() : CString(units.substr(0, nSlash));
-}
-
-const char* StartRefusalText(START_REFUSAL refusal)
-{
-    switch (refusal) {
-    case START_REFUSED_REMOTE_FILE: return TEXT_SELECT_REMOTE_FILE;
-    case START_REFUSED_HOST_FILE: return TEXT_SELECT_HOST_FILE;
-    case START_REFUSED_CHOOSE_ITEMS: return TEXT_CHOOSE_ITEMS;
-    case START_REFUSED_NOT_CONNECTED: return TEXT_CONNECT_HOST_FIRST;
-    case START_REFUSED_BUSY: return TEXT_UPGRADE_BUSY;
-    case START_ACCEPTED: break;
-    }
-    return nullptr;
 }
 
 } // namespace
