@@ -160,41 +160,77 @@ CString DisplayName(const std::string& name, const USB_FACTS& facts)
     return CString(facts.strProduct + " (" + name + ")");
 }
 
+// The sysfs facts every read of the port list shares.
+struct TTY_CLASS {
+    explicit TTY_CLASS(const std::string& sysfsRoot)
+        : dir(sysfsRoot + "/class/tty"), names(ListTtyNames(dir)), realRoot(RealPath(sysfsRoot)), folder(dir)
+    {
+    }
+    std::string dir;
+    std::vector<std::string> names;  // in kernel-name order
+    std::string realRoot;
+    CFolderFd folder;
+};
+
+// The record of one tty, completed; false for a tty with no device behind
+// it (virtual consoles, pseudo-terminals) or one that cannot be read.
+bool ReadPort(const TTY_CLASS& ttys, const std::string& name, SSerInfo& info)
+{
+    const std::string deviceLink = ttys.dir + "/" + name + "/device";
+    const std::string deviceDir = RealPath(deviceLink, ttys.folder.Get(), ttys.dir.size() + 1);
+    if (deviceDir.empty()) return false;
+    const USB_FACTS facts = ReadUsbFacts(deviceDir, ttys.realRoot);
+    info = SSerInfo();
+    info.strOpenPath = CString("/dev/" + name);
+    info.strComName = CString(name);
+    info.strDisplayName = DisplayName(name, facts);
+    info.bOnUsb = facts.bOnUsb ? TRUE : FALSE;
+    if (facts.bOnUsb) {
+        info.strUsbVendorId = CString(facts.strVendor);
+        info.strUsbProductId = CString(facts.strProductId);
+    }
+    CompleteSerInfo(info);
+    return true;
+}
+
+// A tty whose class entry leads under a USB root hub ("usb1", "usb2", ...):
+// only such a tty has a USB device above it, and so only such a tty can be
+// the adapter. One readlink, where reading the port walks its whole device.
+bool SitsUnderUsb(const TTY_CLASS& ttys, const std::string& name)
+{
+    char target[PATH_MAX];
+    const int classFd = ttys.folder.Get();
+    const std::string entry = classFd == AT_FDCWD ? ttys.dir + "/" + name : name;
+    const ssize_t n = ::readlinkat(classFd, entry.c_str(), target, sizeof target - 1);
+    if (n <= 0) return false;
+    const std::string_view path(target, static_cast<size_t>(n));
+    for (size_t at = path.find("/usb"); at != std::string_view::npos; at = path.find("/usb", at + 1)) {
+        if (at + 4 < path.size() && IsDigit(path[at + 4])) return true;
+    }
+    return false;
+}
+
+bool IsAdapter(const SSerInfo& info)
+{
+    return info.strDisplayName.Find(CString(ADAPTER_NAME)) >= 0;
+}
 
 } // namespace
 
 void ListSerialPorts(SSerInfoList& list, const std::string& sysfsRoot)
 {
     list.RemoveAll();
-    const std::string classDir = sysfsRoot + "/class/tty";
-    const std::vector<std::string> names = ListTtyNames(classDir);
-    const std::string realRoot = RealPath(sysfsRoot);
-    const CFolderFd classFolder(classDir);
-    for (const std::string& name : names) {
-        // Virtual consoles and pseudo-terminals have no device behind them.
-        const std::string deviceLink = classDir + "/" + name + "/device";
-        const std::string deviceDir = RealPath(deviceLink, classFolder.Get(), classDir.size() + 1);
-        if (deviceDir.empty()) continue;
-        const USB_FACTS facts = ReadUsbFacts(deviceDir, realRoot);
-        SSerInfo info;
-        info.strOpenPath = CString("/dev/" + name);
-        info.strComName = CString(name);
-        info.strDisplayName = DisplayName(name, facts);
-        info.bOnUsb = facts.bOnUsb ? TRUE : FALSE;
-        if (facts.bOnUsb) {
-            info.strUsbVendorId = CString(facts.strVendor);
-            info.strUsbProductId = CString(facts.strProductId);
-        }
-        list.Add(info);
+    const TTY_CLASS ttys(sysfsRoot);
+    SSerInfo info;
+    for (const std::string& name : ttys.names) {
+        if (ReadPort(ttys, name, info)) list.Add(info);
     }
-    for (int i = 0; i < list.GetSize(); ++i) CompleteSerInfo(list[i]);
 }
 
 CString AdapterPortIn(const SSerInfoList& list)
 {
-    const CString adapter(ADAPTER_NAME);
     for (const SSerInfo& info : list) {
-        if (info.strDisplayName.Find(adapter) >= 0) return info.strOpenPath;
+        if (IsAdapter(info)) return info.strOpenPath;
     }
     return CString();
 }
@@ -202,9 +238,13 @@ CString AdapterPortIn(const SSerInfoList& list)
 CString FindAdapterPort(const std::string& sysfsRoot)
 {
     try {
-        SSerInfoList list;
-        ListSerialPorts(list, sysfsRoot);
-        return AdapterPortIn(list);
+        // The same choice as AdapterPortIn over the whole list, in the same
+        // order, reading only the ports that can be the adapter.
+        const TTY_CLASS ttys(sysfsRoot);
+        SSerInfo info;
+        for (const std::string& name : ttys.names) {
+            if (SitsUnderUsb(ttys, name) && ReadPort(ttys, name, info) && IsAdapter(info)) return info.strOpenPath;
+        }
     } catch (...) {
         // No tty class to read, or no memory: no adapter this cycle.
     }

@@ -86,6 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
                        ""}),
     [](const auto& param) { return std::string(param.param.label); });
 
+// The search reads only the ttys under a USB hub: a port on the board is
+// never looked at, even one whose device (impossibly) carries the
+// adapter's vendor id, though it comes first in the order.
+TEST(Discovery, ReadsOnlyTheTtysUnderAUsbHub)
+{
+    CFakeSysfs sysfs;
+    sysfs.AddBoardTty("ttyS0");
+    sysfs.AddUsbTty("ttyUSB3", PROLIFIC, "", "pl2303");
+    std::ofstream(fs::path(sysfs.Root()) / "devices/platform/serial8250/idVendor") << PROLIFIC << "\n";
+    SSerInfoList list;
+    ListSerialPorts(list, sysfs.Root());
+    ASSERT_EQ(AdapterPortIn(list).ToUtf8(), "/dev/ttyS0");  // the tree reads as a board adapter
+    EXPECT_EQ(FindAdapterPort(sysfs.Root()).ToUtf8(), "/dev/ttyUSB3");
+}
+
 TEST(PortList, RecordsCarryPathNamesAndUsbNoteInKernelNameOrder)
 {
     CFakeSysfs sysfs;
