@@ -8,13 +8,25 @@
 #include "platform/CString.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
+
+// Names another sysfs root for the front ends' search, so that their idle
+// cost can be measured on a desktop-like tree built for the purpose.
+inline constexpr char SYSFS_ROOT_ENV[] = "PELORUN_SYSFS_ROOT";
+
+// The sysfs root the front ends search: "/sys" unless SYSFS_ROOT_ENV names another.
+inline std::string SysfsRootInUse()
+{
+    const char* root = std::getenv(SYSFS_ROOT_ENV);
+    return root && *root ? std::string(root) : std::string("/sys");
+}
 
 class CAdapterPortWatch {
 public:
     // devRoot is the folder where device nodes appear and go ("/dev").
-    explicit CAdapterPortWatch(std::string sysfsRoot = "/sys", std::string devRoot = "/dev");
+    explicit CAdapterPortWatch(std::string sysfsRoot = SysfsRootInUse(), std::string devRoot = "/dev");
     ~CAdapterPortWatch();
     CAdapterPortWatch(const CAdapterPortWatch&) = delete;
     CAdapterPortWatch& operator=(const CAdapterPortWatch&) = delete;

@@ -232,6 +232,19 @@ TEST(AdapterPortWatch, AWatchThatCannotBeSetReadsThePortsEveryCycle)
     EXPECT_EQ(watch.ScanCount(), 2u);
 }
 
+// The front ends' watch searches the tree the environment names, so that
+// their idle cost can be measured on a desktop-like tree.
+TEST(AdapterPortWatch, SearchesTheTreeTheEnvironmentNames)
+{
+    CFakeSysfs sysfs;
+    sysfs.AddUsbTty("ttyUSB7", PROLIFIC, "", "pl2303");
+    ASSERT_EQ(::setenv(SYSFS_ROOT_ENV, sysfs.Root().c_str(), 1), 0);
+    CAdapterPortWatch watch;
+    ::unsetenv(SYSFS_ROOT_ENV);
+    EXPECT_EQ(watch.FindAdapterPort(), CString("/dev/ttyUSB7"));
+    EXPECT_EQ(SysfsRootInUse(), "/sys");
+}
+
 // A real node that the kernel makes and removes: a pseudo-terminal.
 TEST(AdapterPortWatch, SeesARealNodeAppearAndGo)
 {
