@@ -89,10 +89,12 @@ bool MeasureTurnaround()
 // asked, the adapter).
 class CDesktopSysfs {
 public:
-    explicit CDesktopSysfs(bool bWithAdapter)
+    // keepAt: build the tree there and leave it (the idle benchmark of the
+    // front ends searches it); otherwise in a folder removed afterwards.
+    explicit CDesktopSysfs(bool bWithAdapter, const std::string& keepAt = {})
     {
-        if (!m_dir.Ok()) return;
-        m_root = m_dir.Path("sys");
+        if (keepAt.empty() && !m_dir.Ok()) return;
+        m_root = keepAt.empty() ? fs::path(m_dir.Path("sys")) : fs::path(keepAt);
         fs::create_directories(m_root / "class/tty");
         for (int i = 0; i < 64; ++i) AddVirtual("tty" + std::to_string(i));
         for (const char* name : {"tty", "console", "ptmx"}) AddVirtual(name);
@@ -211,8 +213,13 @@ void MeasureDiscovery()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--desktop-tree") {
+        const CDesktopSysfs tree(false, argv[2]);
+        std::printf("%d ttys, no adapter\n", tree.Entries());
+        return 0;
+    }
     std::printf("bench_serial %s\n", bench::MachineLine().c_str());
     MeasureTurnaround();
     MeasureDiscovery();

@@ -4,9 +4,9 @@
 # divided by wall time over a window of BENCH_IDLE_S seconds (default 5),
 # taken after a settling pause so that start-up is not counted. Five
 # processes of each kind run side by side; the figure is their median.
-# The front ends take no sysfs root, so they search this machine's real
-# /sys/class/tty (say so beside the figures); bench_serial times discovery
-# on a desktop-like fake tree.
+# They search this machine's real /sys/class/tty, and then a desktop-like
+# fake tree (bench_serial --desktop-tree: 32 on-board ports, USB ttys,
+# virtual consoles) named to them by PELORUN_SYSFS_ROOT.
 set -euo pipefail
 build=${1:-build/default}
 window_s=${BENCH_IDLE_S:-5}
@@ -14,6 +14,7 @@ procs=${BENCH_IDLE_PROCS:-5}
 window=$build/app/pelorun
 flash=$build/tools/flash/pelorun-flash
 make_samples=$build/tools/samples/pelorun-make-samples
+bench_serial=$build/bench/bench_serial
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelorun_bench_idle.XXXXXX")
 pids=()
 cleanup() {
@@ -69,4 +70,9 @@ measure 3 "pelorun -platform offscreen --port <a path that does not exist>" \
   "$window" --port "$work/no-such-port"
 measure 3 "pelorun -platform offscreen, no adapter (discovery on /sys)" "$window"
 measure 1 "pelorun-flash --wait 20 --host sample.JV, no adapter (discovery on /sys)" \
+  "$flash" --wait 20 --host "$work/sample.JV"
+printf '  searches a desktop-like fake tree (%s)\n' "$("$bench_serial" --desktop-tree "$work/desktop-sys")"
+export PELORUN_SYSFS_ROOT=$work/desktop-sys
+measure 3 "pelorun -platform offscreen, no adapter (discovery on the fake tree)" "$window"
+measure 1 "pelorun-flash --wait 20 --host sample.JV, no adapter (discovery on the fake tree)" \
   "$flash" --wait 20 --host "$work/sample.JV"
