@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 
 namespace {
 
@@ -359,6 +361,102 @@ TEST(Dispatch, ReadyAnswersWithoutAJobOnlyMarkTheConnection)
     // Every reply is handed back, the ignored one included, so the reader may
     // fill the buffer again.
     EXPECT_EQ(e.Link().RepliesTaken(), 3u);
+}
+
+// When each request went out, on the steady clock.
+class CRequestTimes {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    CRecordingLink::RESPONDER Wrap(CRecordingLink::RESPONDER device)
+    {
+        return [this, device](const BYTES& request) {
+            {
+                std::lock_guard lock(m_lock);
+                m_sent.emplace_back(request, Clock::now());
+            }
+            return device(request);
+        };
+    }
+    // Times of the requests equal to request (or, with bOpcodeOnly, with its first byte).
+    std::vector<Clock::time_point> Of(const BYTES& request, bool bOpcodeOnly = false) const
+    {
+        std::lock_guard lock(m_lock);
+        std::vector<Clock::time_point> times;
+        for (const auto& [sent, at] : m_sent) {
+            if (bOpcodeOnly ? sent[0] == request[0] : sent == request) times.push_back(at);
+        }
+        return times;
+    }
+    // The first request after at equal to request.
+    bool FirstAfter(const BYTES& request, Clock::time_point at, Clock::time_point& found) const
+    {
+        for (const Clock::time_point t : Of(request)) {
+            if (t > at) {
+                found = t;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::pair<BYTES, Clock::time_point>> m_sent;
+};
+
+long long MsBetween(CRequestTimes::Clock::time_point from, CRequestTimes::Clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// The device's own pauses with the window's values: only lower bounds are
+// checked, so a busy machine cannot fail them.
+class SupervisorPauses : public Supervisor {
+protected:
+    void ConnectWithCycle(int nCycleMs)
+    {
+        ENGINE_TIMING timing;  // the defaults: 10 ms before a later remote frame, 1,000 ms after the finish
+        timing.nCycleMs = nCycleMs;
+        e.SetTiming(timing);
+        e.Link().SetResponder(m_times.Wrap(Device()));
+        e.StartSupervisor();
+        ASSERT_TRUE(e.Run([&] { return e.IsHostConnected() && e.State() == STATE_PROBE; }, DEADLINE_MS + nCycleMs));
+    }
+
+    CRequestTimes m_times;
+};
+
+// A link just opened, a start and a job's end wake the supervisor: the
+// first probe goes out at the opening's cycle, and the job starts, runs and
+// is followed by its finish before the next cycle comes. Each later remote
+// frame still waits its 10 ms.
+TEST_F(SupervisorPauses, AnOpeningAStartAndAJobsEndAreActedOnAtOnce)
+{
+    constexpr int CYCLE_MS = 4000;  // far longer than the job
+    ConnectWithCycle(CYCLE_MS);
+    const auto probed = m_times.Of(PROBE).front();
+    RequestStart(TRUE, FALSE);
+    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_FINISH_SENT) == 1; }, DEADLINE_MS + CYCLE_MS));
+    EXPECT_LT(MsBetween(probed, m_times.Of(FINISH).front()), CYCLE_MS);
+
+    const auto frames = m_times.Of({CMD_WRITE_REMOTE}, true);
+    ASSERT_EQ(frames.size(), 23u);
+    for (size_t i = 1; i < frames.size(); ++i) EXPECT_GE(MsBetween(frames[i - 1], frames[i]), 10) << "frame " << i;
+    EXPECT_EQ(e.Link().LastRequest(), FINISH);
+}
+
+// After the finish the device restarts: nothing, not even a probe, goes out
+// for 1,000 ms.
+TEST_F(SupervisorPauses, TheFinishHoldsTheNextProbeBackForASecond)
+{
+    ConnectWithCycle(2);
+    ASSERT_TRUE(e.RequestFinish());
+    ASSERT_TRUE(e.Run([&] { return CountRequests(e, FINISH) == 1; }));
+    const auto finish = m_times.Of(FINISH).front();
+    CRequestTimes::Clock::time_point probe;
+    ASSERT_TRUE(e.Run([&] { return m_times.FirstAfter(PROBE, finish, probe); }));
+    EXPECT_GE(MsBetween(finish, probe), 1000);
 }
 
 } // namespace
