@@ -43,6 +43,8 @@ bool Win32IsWindow(HDIALOG hDlg);
 bool Win32PostToDialog(HDIALOG hDlg, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 // SendMessageW to the dialog itself (a test's command or key).
 std::intptr_t Win32SendToDialog(HDIALOG hDlg, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+// SendDlgItemMessageW to one of its controls (a test's look inside it).
+std::intptr_t Win32SendToItem(HDIALOG hDlg, int nId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 // A key pressed on the control with this id, as IsDialogMessage sees it.
 void Win32PressKey(HDIALOG hDlg, int nId, unsigned nVirtualKey);
 void Win32SetFocus(HDIALOG hDlg, int nId);

@@ -135,6 +135,11 @@ std::intptr_t Win32SendToDialog(HDIALOG hDlg, unsigned message, std::uintptr_t w
     return SendMessageW(H(hDlg), message, wParam, lParam);
 }
 
+std::intptr_t Win32SendToItem(HDIALOG hDlg, int nId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    return SendDlgItemMessageW(H(hDlg), nId, message, wParam, lParam);
+}
+
 void Win32PressKey(HDIALOG hDlg, int nId, unsigned nVirtualKey)
 {
     HWND hCtrl = Item(hDlg, nId);

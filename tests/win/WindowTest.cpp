@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,8 @@ constexpr std::uint32_t BS_PUSHBUTTON = 0x00;
 constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x01;
 constexpr std::uint32_t BS_AUTOCHECKBOX = 0x03;
 constexpr std::uint32_t BS_GROUPBOX = 0x07;
+constexpr unsigned LB_GETITEMDATA = 0x0199;
+constexpr unsigned LB_SETITEMDATA = 0x019A;
 
 constexpr int DEADLINE_MS = 20000;
 constexpr int UPGRADE_DEADLINE_MS = 240000;
@@ -484,6 +487,28 @@ TEST_F(WindowTest, AJobCutOffByTheAdapterStaysInViewBelowTheSearch)
     Click(IDC_CLEAR_LOG);
     EXPECT_TRUE(PumpUntil([&] { return Lines(*m_dlg) == std::vector<std::string>{TEXT_SEARCHING_PORT}; }, DEADLINE_MS))
         << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+}
+
+// While nothing is found the search would empty the log and write the same
+// line every cycle; the list is left as it is instead (a mark set on its
+// line survives the cycles), so an idle window repaints nothing.
+TEST_F(WindowTest, TheSameSearchLineIsNotWrittenAgain)
+{
+    m_settings.strReadPath = CString::FromUtf8(m_dir.Path("read\\plr_bl.sav"));
+    m_settings.strWritePath = CString::FromUtf8(m_dir.Path("write\\plr_bl.sav"));
+    auto pCycles = std::make_shared<std::atomic<int>>(0);
+    OpenWithFinder([pCycles] {
+        ++*pCycles;
+        return CString();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Lines(*m_dlg) == std::vector<std::string>{TEXT_SEARCHING_PORT}; }, DEADLINE_MS));
+    constexpr std::intptr_t MARK = 0x5EA4C4;
+    Win32SendToItem(m_hDlg, IDC_LIST_LOG, LB_SETITEMDATA, 0, MARK);
+    const int nFrom = *pCycles;
+    ASSERT_TRUE(PumpUntil([&] { return *pCycles >= nFrom + 5; }, DEADLINE_MS));
+    Win32PumpDialog(m_hDlg, 20);
+    EXPECT_EQ(Lines(*m_dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
+    EXPECT_EQ(Win32SendToItem(m_hDlg, IDC_LIST_LOG, LB_GETITEMDATA, 0, 0), MARK);
 }
 
 // The modal run, as pelorun.exe makes it: DialogBoxParamW until a way out.
