@@ -313,7 +313,7 @@ void BenchPacedUpgrade(const std::string& host, const std::string& remote)
     const int runs = std::max(1, std::atoi(std::getenv("BENCH_UPGRADE_RUNS") ? std::getenv("BENCH_UPGRADE_RUNS") : "3"));
     std::vector<double> wholeMs;
     int nFailed = 0;
-    const std::string flasher = bench::BuiltProgram("flasher/pelorun-flash");
+    const std::string flasher = bench::BuiltProgram("tools/flash/pelorun-flash");
     for (int i = 0; i < runs; ++i) {
         const SPAWNED run =
             SpawnAndWait({flasher, "--simulate", "--sim-line-rate", "--host", host, "--remote", remote, "--quiet"});
@@ -368,6 +368,16 @@ void BenchTurnaroundUnpaced(const std::string& host)
     PrintSpread("engine alone: reply in -> next frame to the port:", handling);
 }
 
+// A median of nothing would read as a flasher of 0 MiB.
+void PrintPeak(const char* what, const std::vector<double>& mib)
+{
+    if (mib.empty()) {
+        std::printf("%sno run succeeded\n", what);
+        return;
+    }
+    std::printf("%s%.1f MiB\n", what, bench::Median(mib));
+}
+
 // The flasher's peak resident set as /usr/bin/time reads it from the
 // flasher's own rusage (time forks, so its child starts small).
 long PeakKiBByTime(std::vector<std::string> args, const std::string& out, int& nExit)
@@ -387,7 +397,7 @@ void BenchFlasherMemory(const std::string& host, const std::string& remote, cons
         return;
     }
     constexpr int RUNS = 5;
-    const std::string flasher = bench::BuiltProgram("flasher/pelorun-flash");
+    const std::string flasher = bench::BuiltProgram("tools/flash/pelorun-flash");
     const std::string out = dir.Path("time.out");
     std::vector<double> separate;
     std::vector<double> builtIn;
@@ -402,9 +412,9 @@ void BenchFlasherMemory(const std::string& host, const std::string& remote, cons
         if (kib > 0 && nExit == 0) builtIn.push_back(static_cast<double>(kib) / 1024.0); else ++nFailed;
     }
     std::printf("flasher peak resident memory, both files at their largest (/usr/bin/time -f %%M, the flasher's own "
-                "maximum RSS), median of %d runs%s (goal < 24 MiB)\n", RUNS, nFailed ? ", some runs failed" : "");
-    std::printf("  against a device in another process:             %.1f MiB\n", bench::Median(separate));
-    std::printf("  --simulate (the built-in device's memory counted): %.1f MiB\n", bench::Median(builtIn));
+                "maximum RSS), median of %d runs (goal < 24 MiB); %d of %d runs failed\n", RUNS, nFailed, 2 * RUNS);
+    PrintPeak("  against a device in another process:             ", separate);
+    PrintPeak("  --simulate (the built-in device's memory counted): ", builtIn);
 }
 
 } // namespace
