@@ -4,10 +4,12 @@
 //     every byte the device recorded (requests and answers, one direction
 //     after the other, at 5,600 bytes/s), plus the pauses the device asks
 //     for (10 ms before each later remote frame, 1,000 ms after the finish);
-//     timed twice: in this process (engine and device on a pty, from the
-//     engine's start to the finish command on the line plus its pause) and
-//     as the whole `pelorun-flash --simulate --sim-line-rate` process from
-//     exec to exit;
+//     timed in this process (engine and device on a pty, from the engine's
+//     start to the finish command on the line plus its pause), as the whole
+//     `pelorun-flash --port` process from exec to exit against a paced
+//     device in this process (each run over its own device's bound), and
+//     once as `pelorun-flash --simulate --sim-line-rate`, whose built-in
+//     device starts inside the timed process;
 //  2. from the same in-process run, the turnaround through the real engine
 //     and its threads at the line pace: the device's answer byte handed to
 //     the pty -> the next block frame handed to the kernel by the tool.
@@ -311,14 +313,33 @@ void BenchPacedUpgrade(const std::string& host, const std::string& remote)
         return;
     }
     const int runs = std::max(1, std::atoi(std::getenv("BENCH_UPGRADE_RUNS") ? std::getenv("BENCH_UPGRADE_RUNS") : "3"));
-    std::vector<double> wholeMs;
-    int nFailed = 0;
     const std::string flasher = bench::BuiltProgram("tools/flash/pelorun-flash");
+    // The device lives in this process, so that the flasher's time from exec
+    // to exit holds only the flasher, and each run's bound comes from the
+    // bytes its own device recorded.
+    std::vector<double> wholeMs;
+    std::vector<double> ratios;
+    int nFailed = 0;
     for (int i = 0; i < runs; ++i) {
-        const SPAWNED run =
-            SpawnAndWait({flasher, "--simulate", "--sim-line-rate", "--host", host, "--remote", remote, "--quiet"});
-        if (run.nExit == 0) wholeMs.push_back(run.wallMs); else ++nFailed;
+        SIM_OPTIONS options;
+        options.bThrottle = true;
+        CDeviceSim sim(options);
+        if (!sim.Start()) {
+            ++nFailed;
+            continue;
+        }
+        const SPAWNED run = SpawnAndWait({flasher, "--port", sim.PortPath(), "--host", host, "--remote", remote, "--quiet"});
+        if (run.nExit != 0 || !sim.WaitForFinish(DEADLINE_MS)) {
+            ++nFailed;
+            continue;
+        }
+        wholeMs.push_back(run.wallMs);
+        ratios.push_back(run.wallMs / BoundFromDevice(sim, ENGINE_TIMING().nFinishPauseMs).Ms());
     }
+    // The built-in device beside it: its start-up (6 MiB of erased memory)
+    // counts in the process's time.
+    const SPAWNED simulated =
+        SpawnAndWait({flasher, "--simulate", "--sim-line-rate", "--host", host, "--remote", remote, "--quiet"});
     std::printf("whole upgrade at the line pace, both files at their largest (%d remote frames, %d host blocks)\n",
                 bound.nRemoteFrames, bound.nHostFrames);
     std::printf("  bound: %lld bytes the device recorded (frames and answers %lld, %d probes and their answers) at "
@@ -328,13 +349,20 @@ void BenchPacedUpgrade(const std::string& host, const std::string& remote)
     std::printf("  in this process (engine start -> finish on the line + its pause): %.1f ms, ratio %.4f (1 run)\n",
                 inProcessMs, inProcessMs / bound.Ms());
     if (wholeMs.empty()) {
-        std::printf("  pelorun-flash --simulate --sim-line-rate: no run succeeded\n");
+        std::printf("  pelorun-flash --port <a paced device in this process>: no run succeeded\n");
+    } else {
+        std::printf("  pelorun-flash --port <a paced device in this process>, exec -> exit: median %.1f ms (min %.1f, "
+                    "max %.1f) over %zu runs, %d failed; ratio to each run's own bound: median %.4f (min %.4f, "
+                    "max %.4f) (goal <= 1.005)\n",
+                    bench::Median(wholeMs), bench::Quantile(wholeMs, 0), bench::Quantile(wholeMs, 1), wholeMs.size(),
+                    nFailed, bench::Median(ratios), bench::Quantile(ratios, 0), bench::Quantile(ratios, 1));
+    }
+    if (simulated.nExit != 0) {
+        std::printf("  pelorun-flash --simulate --sim-line-rate: the run failed\n");
         return;
     }
-    std::printf("  pelorun-flash --simulate --sim-line-rate, exec -> exit: median %.1f ms (min %.1f, max %.1f) over "
-                "%zu runs%s, ratio %.4f (goal <= 1.005)\n",
-                bench::Median(wholeMs), bench::Quantile(wholeMs, 0), bench::Quantile(wholeMs, 1), wholeMs.size(),
-                nFailed ? " (some runs failed)" : "", bench::Median(wholeMs) / bound.Ms());
+    std::printf("  pelorun-flash --simulate --sim-line-rate, exec -> exit: %.1f ms (1 run), ratio %.4f\n",
+                simulated.wallMs, simulated.wallMs / bound.Ms());
 }
 
 void BenchTurnaroundUnpaced(const std::string& host)
