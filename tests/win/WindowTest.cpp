@@ -1,7 +1,8 @@
 // The native Windows window on wine's display-less driver: the dialog as
 // the table lays it out, the commands, the ways out, the settings file,
-// and a whole upgrade against the simulated device on a COM port
-// (PELORUN_TEST_COMS, mapped by a fixture onto pelorun-sim's pseudo-terminals).
+// a whole upgrade against the simulated device on a COM port
+// (PELORUN_TEST_COMS, mapped by a fixture onto pelorun-sim's pseudo-terminals),
+// and jobs cut off on a recording line.
 #include "dialog/AppTexts.h"
 #include "dialog/DialogTemplate.h"
 #include "dialog/Resource.h"
