@@ -283,10 +283,6 @@ void CPelorunDlg::FrontClearLog()
     KeepInterruptedJobInView();
 }
 
-// The supervisor empties the log only while it searches; a job still
-// running then has lost its link (the reader's failure, another or no
-// adapter, a reply with no link), which the search would otherwise wipe
-// from view, leaving a bar that reads like success.
 // The search empties the log and writes its line every cycle; when the log
 // already shows what that would leave, nothing changes and nothing repaints.
 void CPelorunDlg::FrontResetLog(const CString& text)
@@ -302,6 +298,10 @@ void CPelorunDlg::FrontResetLog(const CString& text)
     CUpgradeEngine::FrontResetLog(text);
 }
 
+// The supervisor empties the log only while it searches; a job still
+// running then has lost its link (the reader's failure, another or no
+// adapter, a reply with no link), which the search would otherwise wipe
+// from view, leaving a bar that reads like success.
 void CPelorunDlg::KeepInterruptedJobInView()
 {
     if (m_bJobRunning.exchange(false)) {

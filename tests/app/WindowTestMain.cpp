@@ -21,6 +21,9 @@ extern "C" const char* __tsan_default_options()
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's record of every job goes to the build tree, never to the
+    // home of whoever runs the tests.
+    qputenv("XDG_STATE_HOME", PELORUN_TEST_STATE_HOME);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelorun"));
     // As the program runs: Chinese toolkit texts, the classic style.

@@ -62,7 +62,11 @@ FILE_DIALOG_VIEW ViewOf(QFileDialog& dialog)
         for (int i = 0; i < combo->count(); ++i) view.filters << combo->itemText(i);
     view.directory = dialog.directory().absolutePath();
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
-        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) view.cancelText = cancel->text();
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {
+            view.cancelText = cancel->text();
+            view.cancelButton = QRect(cancel->mapToGlobal(QPoint(0, 0)), cancel->size());
+        }
+    view.frame = dialog.frameGeometry();
     return view;
 }
 

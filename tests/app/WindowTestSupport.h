@@ -5,6 +5,7 @@
 #include "app/PelorunDlg.h"
 #include "platform/MessageBox.h"
 
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -63,6 +64,8 @@ struct FILE_DIALOG_VIEW {
     QStringList filters;    // the file-type box
     QString directory;      // the folder it opened in
     QString cancelText;     // the cancel button's label
+    QRect frame;            // the dialog with its frame, on the screen
+    QRect cancelButton;     // the cancel button, on the screen
 };
 
 // Answers the next file dialog that opens: chooses path, or cancels when

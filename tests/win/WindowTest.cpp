@@ -1,7 +1,8 @@
 // The native Windows window on wine's display-less driver: the dialog as
 // the table lays it out, the commands, the ways out, the settings file,
-// and a whole upgrade against the simulated device on a COM port
-// (PELORUN_TEST_COMS, mapped by a fixture onto pelorun-sim's pseudo-terminals).
+// a whole upgrade against the simulated device on a COM port
+// (PELORUN_TEST_COMS, mapped by a fixture onto pelorun-sim's pseudo-terminals),
+// and jobs cut off on a recording line.
 #include "dialog/AppTexts.h"
 #include "dialog/DialogTemplate.h"
 #include "dialog/Resource.h"
@@ -10,6 +11,8 @@
 #include "platform/CFile.h"
 #include "samples/SampleFiles.h"
 #include "serial/SerialPortEx.h"
+#include "tests/engine/EngineTestUtil.h"
+#include "tests/engine/RecordingLink.h"
 #include "win/PelorunDlg.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -121,13 +125,13 @@ protected:
         OpenWithFinder([port] { return port; });
     }
 
-    void OpenWithFinder(std::function<CString()> finder)
+    void OpenWithFinder(std::function<CString()> finder,
+                        std::unique_ptr<CSerialLink> pPort = std::make_unique<CSerialPortEx>())
     {
         m_previousSink = SetMessageBoxSink([this](const CString& text, UINT) {
             m_boxes.push_back(Utf8(text));
             return IDOK;
         });
-        auto pPort = std::make_unique<CSerialPortEx>();
         m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), std::move(finder), m_settings);
         ENGINE_TIMING timing = m_dlg->Timing();
         timing.nFinishPauseMs = 50;
@@ -509,6 +513,108 @@ TEST_F(WindowTest, TheSameSearchLineIsNotWrittenAgain)
     Win32PumpDialog(m_hDlg, 20);
     EXPECT_EQ(Lines(*m_dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
     EXPECT_EQ(Win32SendToItem(m_hDlg, IDC_LIST_LOG, LB_GETITEMDATA, 0, 0), MARK);
+}
+
+// A device of the test's own behind a recording line: a host job that takes
+// its first blocks and then falls silent, cut off in the ways the Qt
+// window's tests cut it off too.
+class CutOffJobTest : public WindowTest {
+protected:
+    static constexpr int BLOCKS_ANSWERED = 20;
+
+    void SetUp() override
+    {
+        const std::string host = m_dir.Path("h.JV");
+        ASSERT_TRUE(WriteSampleHostFile(host));
+        m_settings.strReadPath = CString::FromUtf8(m_dir.Path("plr_bl.sav"));
+        m_settings.strWritePath = m_settings.strReadPath;
+        ASSERT_TRUE(WriteSettingsFile(m_settings.strReadPath, {CString(), CString::FromUtf8(host)}));
+        auto pLink = std::make_unique<CRecordingLink>();
+        m_pLink = pLink.get();
+        m_pLink->SetResponder([this](const BYTES& request) { return Answer(request); });
+        OpenWithFinder([this] { return m_bAdapterPresent ? CString("COM3") : CString(); }, std::move(pLink));
+        ASSERT_TRUE(PumpReplies([&] { return m_dlg->IsHostConnected() && m_dlg->State() == STATE_PROBE; }));
+    }
+
+    BYTES Answer(const BYTES& request)
+    {
+        switch (request[0]) {
+        case CMD_PROBE: return {REPLY_READY};
+        case CMD_IDENTIFY: return IDENTIFY_OK;
+        case CMD_READ: return ShortFrameReadReply();
+        case CMD_WRITE_HOST: return ++m_nBlocks <= BLOCKS_ANSWERED ? BYTES{REPLY_ACK} : BYTES{};
+        default: return {};
+        }
+    }
+
+    // Hands the device's answers to the window as its reader would.
+    bool PumpReplies(const std::function<bool()>& done)
+    {
+        return PumpUntil(
+            [&] {
+                BYTES reply;
+                while (m_pLink->TakePending(reply)) m_dlg->OnSerialReceived(m_pLink->Fill(reply), 1);
+                return done();
+            },
+            DEADLINE_MS);
+    }
+
+    void RunHostJobPartWay()
+    {
+        Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_REMOTE, false);
+        Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_HOST, true);
+        Click(IDC_START_UPGRADE);
+        ASSERT_TRUE(PumpReplies([&] { return m_nBlocks > BLOCKS_ANSWERED && m_dlg->ProgressPos() > 0; }))
+            << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+        ASSERT_EQ(m_dlg->State(), STATE_WRITE);
+    }
+
+    void LoseLink() { m_pLink->Owner()->PostMessage(WM_SERIAL_CLOSED, 0, 0); }
+
+    bool LogBecomes(const std::vector<std::string>& expected)
+    {
+        return PumpReplies([&] { return Lines(*m_dlg) == expected; });
+    }
+
+    CRecordingLink* m_pLink = nullptr;
+    std::atomic<bool> m_bAdapterPresent{true};
+    std::atomic<int> m_nBlocks{0};
+};
+
+TEST_F(CutOffJobTest, ALostLinkStaysBelowTheSearchAndTheBarGoesBack)
+{
+    RunHostJobPartWay();
+    LoseLink();
+    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_SEARCHING_HOST, TEXT_HOST_DISCONNECTED}))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+    EXPECT_EQ(m_dlg->ProgressPos(), 0);
+}
+
+TEST_F(CutOffJobTest, AReplyWithNoLinkEndsTheJobAndTheFailureStays)
+{
+    RunHostJobPartWay();
+    m_bAdapterPresent = false;
+    // The search state comes first; the reply lands before the window has
+    // served the search's call to empty the log.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DEADLINE_MS);
+    while (m_dlg->State() != STATE_FIND_PORT && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(m_dlg->State(), STATE_FIND_PORT);
+    m_dlg->OnSerialReceived(m_pLink->Fill({REPLY_ACK}), 1);
+    EXPECT_FALSE(m_dlg->IsJobChosen(JOB_HOST)) << "the reply ends the job";
+    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_HOST_DISCONNECTED}))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+    EXPECT_EQ(m_dlg->ProgressPos(), 0);
+}
+
+// No job cut off: the search shows just what it always showed.
+TEST_F(CutOffJobTest, ALostLinkWithNoJobShowsOnlyTheSearch)
+{
+    LoseLink();
+    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_SEARCHING_HOST}))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+    m_bAdapterPresent = false;
+    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT})) << "log: " << ::testing::PrintToString(Lines(*m_dlg));
 }
 
 // The modal run, as pelorun.exe makes it: DialogBoxParamW until a way out.
