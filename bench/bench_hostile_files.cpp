@@ -87,6 +87,22 @@ bool WriteRecordFlood(const std::string& path)
     return static_cast<bool>(out.flush());
 }
 
+// One valid data record repeated until the file is 1 GB, no end record:
+// every line parses, so the reader goes through all of it.
+bool WriteRecordLines(const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string line = HexDataRecord(0x0000, {0x00, 0x30, 0x00, 0x00}) + "\r\n";
+    std::string chunk;
+    while (chunk.size() < (1u << 20)) chunk += line;
+    for (long long nWritten = 0; nWritten < HOSTILE_BYTES;) {
+        const long long nTake = std::min<long long>(static_cast<long long>(chunk.size()), HOSTILE_BYTES - nWritten);
+        out.write(chunk.data(), static_cast<std::streamsize>(nTake));
+        nWritten += nTake;
+    }
+    return static_cast<bool>(out.flush());
+}
+
 void Report(const char* what, bool bRan, const CHILD_RESULT& r)
 {
     if (!bRan) {
@@ -108,8 +124,9 @@ int main()
     const std::string countDat = dir + "/count.dat";
     const std::string floodDat = dir + "/records.dat";
     const std::string settings = dir + "/plr_bl.sav";
+    const std::string recordsJv = dir + "/records.JV";
     const bool bMade = WriteSparse(countDat, {0xFF, 0xFF, 0xFF, 0x7F}) && WriteRecordFlood(floodDat) &&
-                       WriteSparse(settings, {0xFF, 0xFF, 0xFF, 0x7F});
+                       WriteSparse(settings, {0xFF, 0xFF, 0xFF, 0x7F}) && WriteRecordLines(recordsJv);
     if (!bMade) {
         std::filesystem::remove_all(dir);
         return 1;
@@ -132,6 +149,11 @@ int main()
         return !paths.remoteFile.IsEmpty() || !paths.hostFile.IsEmpty();
     }, r);
     Report("plr_bl.sav of 1 GB, first count 0x7FFFFFFF", bRan, r);
+    bRan = RunInChild([&] {
+        CFileManage loader;
+        return loader.LoadHostFile(CString::FromUtf8(recordsJv)) != FALSE;
+    }, r);
+    Report(".JV of 1 GB, one data record repeated, no end", bRan, r);
 
     std::filesystem::remove_all(dir);
     return 0;

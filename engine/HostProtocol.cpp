@@ -86,16 +86,12 @@ void CUpgradeEngine::HostBlockAnswered(const BYTE* pReply, int n)
     }
     m_nRefusalsInRow = bRefused ? m_nRefusalsInRow + 1 : 0;
     SetProgress(m_nSentCount * 100 / HOST_RANGE_UNITS);
-    if (!m_serialPort.IsReaderRunning()) return FailJob(TEXT_READ_FAILED, JOB_END_LINK_LOST);
-    // A device that refuses one block for ever would keep the job going for
-    // ever, replies flowing; the operator's log has no line for this.
-    if (m_timing.nMaxResends > 0 && m_nRefusalsInRow > m_timing.nMaxResends) {
-        return FailJob(nullptr, JOB_END_BLOCK_REFUSED_TOO_OFTEN);
-    }
 
     DWORD next = m_nWritePos;
     if (next >= HOST_DONE_FIRST && next <= HOST_DONE_LAST) {
-        // Past the block at address 0: every block is in.
+        // Past the block at address 0: every block is in. The device said so
+        // before its line went, if it went since: the job has succeeded, and
+        // only the next block would have needed the reader.
         m_bUpgradeHost = FALSE;
         m_nWritePos = 0;
         m_nState = STATE_JOB_DONE;
@@ -104,6 +100,12 @@ void CUpgradeEngine::HostBlockAnswered(const BYTE* pReply, int n)
         EndJob(JOB_HOST, JOB_END_SUCCEEDED);
         WakeSupervisor();  // the finish, or the next job, need not wait for the cycle
         return;
+    }
+    if (!m_serialPort.IsReaderRunning()) return FailJob(TEXT_READ_FAILED, JOB_END_LINK_LOST);
+    // A device that refuses one block for ever would keep the job going for
+    // ever, replies flowing; the operator's log has no line for this.
+    if (m_timing.nMaxResends > 0 && m_nRefusalsInRow > m_timing.nMaxResends) {
+        return FailJob(nullptr, JOB_END_BLOCK_REFUSED_TOO_OFTEN);
     }
     if (next > HOST_RANGE_END) next = 0;
     m_nWritePos = next;

@@ -205,6 +205,10 @@ BOOL ReadHexLine(CFile& file, HEX_LINE& line)
 BOOL ParseHexFile(CFile& file, LOAD_FAILURE* pFailure)
 {
     BlankImage(g_dwHostImage);
+    if (file.GetLength() > static_cast<std::uint64_t>(HOST_FILE_MAX_BYTES))
+        return Refuse(pFailure, 0,
+                      DescribeCheck("the file has %llu bytes, more than the %lld of the largest host file",
+                                    static_cast<unsigned long long>(file.GetLength()), HOST_FILE_MAX_BYTES));
     DWORD dwUpper = 0;
     BOOL bWroteSlot0 = FALSE;
     BOOL bSawEnd = FALSE;

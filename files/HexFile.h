@@ -17,6 +17,20 @@ DWORD HostResetTarget();
 // give an empty text; 4 or more without a "." give the whole path.
 CString GetFileExt(const CString& strPath);
 
+// The largest host file that loads, refused unread when larger. Data
+// records hold whole program-word slots of 4 bytes, at even program
+// addresses up to HOST_MAX_ADDRESS: 44,032 slots. A file that writes each
+// slot once in the smallest record (":04" address, type, 8 digits, checksum:
+// 19 characters and CR LF) with the three extended-address records the
+// range needs and the end record has 924,736 bytes. Four times that leaves
+// room for a file that writes parts of the range more than once (a boot
+// block and an application laid over it) and for blank lines, and still
+// keeps a hostile file from being read through.
+constexpr long long HOST_SLOT_COUNT = (HOST_MAX_ADDRESS + 1) / 2;
+constexpr long long HOST_FILE_ONE_PASS_BYTES = HOST_SLOT_COUNT * (19 + 2) + 3 * (15 + 2) + (11 + 2);
+constexpr long long HOST_FILE_MAX_BYTES = 4 * HOST_FILE_ONE_PASS_BYTES;
+static_assert(HOST_FILE_ONE_PASS_BYTES == 924736);
+
 constexpr unsigned HEX_READ_AHEAD_BYTES = 8192;
 
 // One text line of a HEX file and where the reading stands. The caller keeps
@@ -43,7 +57,8 @@ BOOL ReadHexLine(CFile& file, HEX_LINE& line);
 // Blanks the image and fills it from the open file. FALSE for a malformed
 // record, a record type other than 0, 1 and 4 (after its message box), an
 // address above HOST_MAX_ADDRESS, no data at program address 0, a reset
-// target below HOST_MIN_RESET_TARGET, or no end-of-file record anywhere in
-// the file (records after it are still stored). pFailure, when given,
+// target below HOST_MIN_RESET_TARGET, no end-of-file record anywhere in
+// the file (records after it are still stored), or a file larger than
+// HOST_FILE_MAX_BYTES (then unread). pFailure, when given,
 // learns why.
 BOOL ParseHexFile(CFile& file, LOAD_FAILURE* pFailure = nullptr);

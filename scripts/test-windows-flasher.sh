@@ -115,6 +115,23 @@ compare both-jobs "" 0 --host "$work/sample.JV" --remote "$work/sample.dat"
 compare hang-up "--hang-up-at 3" 1 --host "$work/sample.JV"
 compare refused-remote-block "--refuse 2" 1 --remote "$work/sample.dat"  # ends the remote job
 compare missing-file "" 2 --host "$work/missing.JV"
+# A line that turns noisy: stray "accepted" bytes after each block answer
+# from block 60 on, and the last block (the reset vector's) refused. The
+# Windows port keeps line time on every COM port, so the stray bytes never
+# stand for an answer: the refused block goes out again and the device takes
+# all 74 blocks and the finish. (The Linux flasher is not compared here: on
+# a pseudo-terminal it keeps no line time unless it runs its own simulator.)
+start_sim "$work/stray-sim-win.txt" --garbage 010101 --garbage-from 60 --refuse 74
+ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com5"
+set +e
+wine "$win_flash" --port COM5 --host "$(winepath -w "$work/sample.JV")" >"$work/stray-win.out" 2>"$work/stray-win.err"
+stray_status=$?
+set -e
+stop_sim
+check "stray bytes: exit status 0 on Windows" 0 "$stray_status"
+check "  and the device took every block, the refused one twice, and the finish" \
+  "host frames 75, remote frames 0, refused 1, finishes 1" \
+  "$(tail -n 1 "$work/stray-sim-win.txt" | grep -o 'host frames [0-9]*, remote frames [0-9]*, refused [0-9]*, finishes [0-9]*')"
 
 # A device path in full, as ports above COM9 are written.
 start_sim "$work/sim-com12.txt"

@@ -211,32 +211,63 @@ TEST_P(WayOutTest, DuringAJobEndsEveryThread)
     EXPECT_EQ(m_pPort->m_nSends.load(), nSends);
 }
 
-// A noisy line at the line's pace: stray "accepted" bytes after every block
-// answer, and the first, a middle and the last host block refused (frames
-// 29, 66 and 104 after the 28 remote frames, resends counted). The window
-// reports success only with every block in the device.
-TEST_F(UpgradeWindowTest, StrayBytesNeverStandForARefusedBlock)
+// A line that turns noisy at the line's pace: from block frame K on, stray
+// "accepted" bytes follow every block answer, and then one block is refused.
+// A refused host block must go out again and the job end with every block in
+// the device; a refused remote frame fails the job. Never a success the
+// device lacks.
+struct STRAY_ROW {
+    const char* name;
+    bool bRemote;           // the remote job, else the host job
+    int nStrayFrom;         // block frame K, counted from 1
+    int nRefusedFrame;
+};
+
+const STRAY_ROW kStrayRows[] = {
+    {"FirstHostBlock", false, 1, 1},
+    {"MiddleHostBlock", false, 30, 38},
+    // The block at address 0, holding the reset vector, goes out last.
+    {"LastHostBlock", false, 60, 74},
+    {"LastRemoteFrame", true, 20, 28},
+};
+
+class StrayBytesTest : public UpgradeWindowTest, public ::testing::WithParamInterface<STRAY_ROW> {};
+
+TEST_P(StrayBytesTest, NeverStandForARefusedBlock)
 {
+    const STRAY_ROW& row = GetParam();
     SIM_OPTIONS noisy;
     noisy.bThrottle = true;
     noisy.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
-    noisy.nGarbageFromFrame = 1;
-    noisy.refuseFrames = {29, 66, 104};
+    noisy.nGarbageFromFrame = row.nStrayFrom;
+    noisy.refuseFrames = {row.nRefusedFrame};
     StartWindow(noisy);
-    Tick(IDC_CHECK_UPGRADE_REMOTE, true);
-    Tick(IDC_CHECK_UPGRADE_HOST, true);
+    Tick(IDC_CHECK_UPGRADE_REMOTE, row.bRemote);
+    Tick(IDC_CHECK_UPGRADE_HOST, !row.bRemote);
     ClickButton(*m_dlg, IDC_START_UPGRADE);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sim->Counters().nFinishes >= 1; }, UPGRADE_DEADLINE_MS))
+    const char* succeeded = row.bRemote ? TEXT_REMOTE_SUCCEEDED : TEXT_HOST_SUCCEEDED;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasLine(*m_dlg, succeeded) || HasLine(*m_dlg, TEXT_READ_FAILED_RETRY); },
+                                UPGRADE_DEADLINE_MS))
         << "log so far: " << ::testing::PrintToString(LogLines(*m_dlg));
-    EXPECT_TRUE(HasLine(*m_dlg, TEXT_HOST_SUCCEEDED));
     const SIM_COUNTERS counters = m_sim->Counters();
-    EXPECT_EQ(counters.nRefused, 3);
-    EXPECT_EQ(counters.nHostFrames, 74 + 3);
+    EXPECT_EQ(counters.nRefused, 1);
+    if (row.bRemote) {
+        // The remote job sends no frame twice: a refusal ends it.
+        EXPECT_TRUE(HasLine(*m_dlg, TEXT_READ_FAILED_RETRY));
+        EXPECT_FALSE(HasLine(*m_dlg, TEXT_REMOTE_SUCCEEDED));
+        EXPECT_EQ(counters.nRemoteFrames, row.nRefusedFrame);
+        return;
+    }
+    ASSERT_TRUE(HasLine(*m_dlg, TEXT_HOST_SUCCEEDED));
+    EXPECT_EQ(counters.nHostFrames, 74 + 1);
     for (DWORD a = 0; a < 0x15400; a += 2) {
         if (a >= 1024 && a < 0x3000) continue;  // never written
         ASSERT_EQ(m_sim->HostWord(a), g_dwHostImage[a] & 0xFFFFFFu) << "address " << a;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, StrayBytesTest, ::testing::ValuesIn(kStrayRows),
+                         [](const ::testing::TestParamInfo<STRAY_ROW>& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Ways, WayOutTest, ::testing::ValuesIn(kWaysOut),
                          [](const ::testing::TestParamInfo<WAY_OUT>& row) { return std::string(row.param.name); });

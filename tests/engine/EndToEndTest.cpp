@@ -65,6 +65,7 @@ public:
     std::vector<std::string> m_lines;
     std::vector<ENGINE_EVENT> m_events;
     int m_nSuccesses = 0;
+    JOB_END m_lastEnd = JOB_END_NONE;
 
 protected:
     void FrontAppendLog(const CString& text) override { m_lines.push_back(text.ToUtf8()); }
@@ -73,6 +74,7 @@ protected:
     void OnEngineEvent(const ENGINE_NOTE& note) override
     {
         m_events.push_back(note.event);
+        if (note.event == ENGINE_JOB_ENDED) m_lastEnd = note.end;
         if (note.event == ENGINE_JOB_ENDED && note.end == JOB_END_SUCCEEDED) ++m_nSuccesses;
     }
 };
@@ -200,6 +202,36 @@ TEST(LiveLink, HangUpMidJobIsALostLink)
         EXPECT_EQ(engine.CountSuccesses(), 0);
     }
     EXPECT_GE(sim.Counters().nHangUps, 1);
+}
+
+// The remote job sends no frame twice: with stray "accepted" bytes after
+// the answers before it, a refused last frame must still end the job as
+// failed, never as a success without that frame.
+TEST(LiveLink, StrayBytesNeverPassARefusedRemoteFrame)
+{
+    CSampleDir samples;
+    ASSERT_TRUE(samples.IsWritten());
+    SIM_OPTIONS options;
+    options.bThrottle = true;
+    options.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
+    options.nGarbageFromFrame = 20;
+    options.refuseFrames = {28};  // the remote job's last frame
+    CDeviceSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    {
+        CLiveEngine engine(sim.PortPath(), true);
+        ASSERT_EQ(engine.LoadRemoteFile(CString::FromUtf8(samples.RemotePath())), FILE_LOADED);
+        engine.StartSupervisor();
+        ASSERT_TRUE(engine.Run([&] { return engine.IsHostConnected() && engine.State() == STATE_PROBE; }));
+        engine.Start(TRUE, FALSE);
+        ASSERT_TRUE(engine.Run([&] { return engine.Count(ENGINE_JOB_ENDED) == 1; }));
+        EXPECT_EQ(engine.m_lastEnd, JOB_END_FRAME_REFUSED);
+        EXPECT_EQ(engine.CountSuccesses(), 0);
+        EXPECT_EQ(engine.CountLines(TEXT_READ_FAILED_RETRY), 1);
+        EXPECT_EQ(engine.CountLines(TEXT_REMOTE_SUCCEEDED), 0);
+    }
+    EXPECT_EQ(sim.Counters().nRemoteFrames, 28);
+    EXPECT_EQ(sim.Counters().nRefused, 1);
 }
 
 } // namespace

@@ -103,7 +103,8 @@ namespace {
 struct ADVICE_CASE {
     const char* name;
     REPLY_SEEN reply;
-    const char* says;   // what the person must read in the advice
+    const char* says;   // what the device did, as the person must read it
+    const char* check;  // what the advice sends the person to check
 };
 
 REPLY_SEEN Reply(BYTE nState, int nLen, int nExpectedLen, std::initializer_list<BYTE> head)
@@ -122,6 +123,7 @@ TEST_P(JobFailureAdviceTest, NamesWhatTheDeviceDid)
 {
     const std::string advice = JobFailureAdvice(GetParam().reply, "host");
     EXPECT_NE(advice.find(GetParam().says), std::string::npos) << advice;
+    EXPECT_NE(advice.find(GetParam().check), std::string::npos) << advice;
     // A failure the device caused never sends the person to the file.
     if (GetParam().reply.nState != STATE_WRITE) {
         EXPECT_EQ(advice.find("file"), std::string::npos) << advice;
@@ -132,16 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, JobFailureAdviceTest,
     ::testing::Values(
         ADVICE_CASE{"ShortIdentification", Reply(STATE_IDENTIFY, 6, 8, {7, 4, 0, 0, 0, 0}),
-                    "answered the identification with 6 bytes where 8 were expected"},
+                    "answered the identification with 6 bytes where 8 were expected", "check the cable"},
         ADVICE_CASE{"LateAnswers", Reply(STATE_IDENTIFY, 8, 8, {0x61, 0x61, 7, 4, 0, 0, 0, 0}),
-                    "answers late: its identification began with 2 ready answer(s)"},
+                    "answers late: its identification began with 2 ready answer(s)", "check the cable and the adapter"},
         ADVICE_CASE{"OtherModel", Reply(STATE_IDENTIFY, 8, 8, {0x12, 0x34, 0, 0, 0, 0, 0, 0}),
-                    "answered 12 34 00 00 00 00 00 00, where 07 04 was expected"},
+                    "answered 12 34 00 00 00 00 00 00, where 07 04 was expected", "check that this is the right device"},
         ADVICE_CASE{"ShortRead", Reply(STATE_READ_CHECK, 100, 1536, {0, 0x30, 0}),
-                    "answered the memory read with 100 bytes where 1536 were expected"},
+                    "answered the memory read with 100 bytes where 1536 were expected", "check the cable"},
         ADVICE_CASE{"UnknownFrameForm", Reply(STATE_READ_CHECK, 1536, 1536, {0x00, 0x10, 0x00}),
-                    "memory read began 00 10 00"},
-        ADVICE_CASE{"RefusedBlock", Reply(STATE_WRITE, 1, 1, {0x00}), "refused a host block (answered 00)"}),
+                    "memory read began 00 10 00", "check that the device is the model this tool upgrades"},
+        ADVICE_CASE{"RefusedBlock", Reply(STATE_WRITE, 1, 1, {0x00}), "refused a host block (answered 00)", "check the host file and the device"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SilenceAdvice, TellsAShortAnswerFromNoAnswer)

@@ -104,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         FLASH_CASE{"StrayBytesAtTheLinePace",
                    "--simulate --sim-line-rate --sim-stray-from 1 --sim-nak 1,38,76 --host {H} --json", 0,
                    R"("outcome":"succeeded","blocks_sent":77,"blocks_resent":3)", "主机升级成功."},
+        // The remote job sends no frame twice: its refused last frame fails it.
+        FLASH_CASE{"StrayBytesAndARefusedRemoteFrame",
+                   "--simulate --sim-line-rate --sim-stray-from 20 --sim-nak 28 --remote {R} --json", 1,
+                   R"("result":"failed")", "refused a remote block (answered 00)"},
         // The device restarts on the finish command: its line may drop with it.
         FLASH_CASE{"LineLostAfterTheFinish", "--simulate --host {H} --sim-hangup-at-finish --json", 0,
                    R"("result":"success")", "主机升级成功."},

@@ -159,6 +159,35 @@ TEST_F(HostJob, RefusedLastBlockIsResentAndEndsOnlyWhenAccepted)
     EXPECT_EQ(e.State(), STATE_JOB_DONE);
 }
 
+// The line may go as the device restarts after its last answer: the answer
+// came first, so an accepted last block is a success, and only a block
+// still to send needs the reader.
+struct LAST_ANSWER_CASE {
+    const char* name;
+    BYTE answer;
+    BYTE nextState;
+    const char* text;
+};
+
+class HostLastAnswer : public HostJob, public ::testing::WithParamInterface<LAST_ANSWER_CASE> {};
+
+TEST_P(HostLastAnswer, EndsOnItsAnswerWithTheReaderStoppedSinceAndSendsNothing)
+{
+    StartWriting();
+    while (FrameAddress(e.Link().LastRequest()) != 0) e.Reply({REPLY_ACK});
+    const size_t nRequests = e.Link().RequestCount();
+    e.Link().SetReaderRunning(FALSE);
+    e.Reply({GetParam().answer});
+    EXPECT_EQ(e.State(), GetParam().nextState);
+    EXPECT_EQ(e.m_history.back(), GetParam().text);
+    EXPECT_EQ(e.Link().RequestCount(), nRequests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostLastAnswer,
+                         ::testing::Values(LAST_ANSWER_CASE{"Accepted", REPLY_ACK, STATE_JOB_DONE, TEXT_HOST_SUCCEEDED},
+                                           LAST_ANSWER_CASE{"Refused", REPLY_NAK, STATE_PROBE, TEXT_READ_FAILED}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
 TEST_F(HostJob, NoiseAnswersChangeNothing)
 {
     StartWriting();

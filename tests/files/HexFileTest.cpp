@@ -280,6 +280,26 @@ TEST_F(HostFile, EachLoadStartsFromABlankImage)
     EXPECT_FALSE(m_loader.m_bHostFileReady);
 }
 
+// A file larger than the largest host file is refused before a line is read;
+// one of exactly that size still loads.
+TEST_F(HostFile, AFileLargerThanTheLargestHostFileIsRefusedUnread)
+{
+    const std::string whole = BuildSampleHostText();
+    ASSERT_LT(whole.size(), static_cast<size_t>(HOST_FILE_MAX_BYTES));
+    // Blank lines after the end record bring the file to the size wanted.
+    const auto padded = [&](long long nBytes) {
+        return whole + std::string(static_cast<size_t>(nBytes) - whole.size(), '\n');
+    };
+    EXPECT_TRUE(LoadText(padded(HOST_FILE_MAX_BYTES))) << m_loader.LastFailure().strCheck;
+    MarkImage(g_dwHostImage, 0x12345678);
+    EXPECT_FALSE(LoadText(padded(HOST_FILE_MAX_BYTES + 1)));
+    EXPECT_FALSE(m_loader.m_bHostFileReady);
+    EXPECT_EQ(m_loader.LastFailure().nLine, 0);
+    EXPECT_NE(m_loader.LastFailure().strCheck.find("more than the 3698944 of the largest host file"), std::string::npos)
+        << m_loader.LastFailure().strCheck;
+    EXPECT_EQ(CountSlotsNot(g_dwHostImage, IMAGE_BLANK_SLOT), 0) << "the image is blank, not half-filled";
+}
+
 // A copy that stopped at a line end leaves a file that reads like a shorter
 // image; only the missing end-of-file record tells.
 TEST_F(HostFile, AFileWithoutTheEndOfFileRecordIsRefused)

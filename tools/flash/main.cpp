@@ -95,7 +95,8 @@ int main(int argc, char** argv)
     app.add_option("--record", options.strRecordDir,
                    "Append each station's JSON object as one line to DIR/pelorun-YYYY-MM-DD.jsonl (UTC day)")
         ->type_name("DIR");
-    app.add_option("--wait", options.dWaitS, "Seconds to wait for the device to answer")
+    app.add_option("--wait", options.dWaitS,
+                   "Seconds to wait for the device to answer, again after a line lost between jobs")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     app.add_option("--timeout", options.dTimeoutS, "Seconds a running job may go without a reply")
