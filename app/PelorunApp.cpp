@@ -47,6 +47,9 @@ BOOL CPelorunApp::InitInstance()
         portFinder = NamedPortFinder(reporter);
         pPort = std::make_unique<CNamedSerialPort>(reporter);
     }
+    // The built-in device answers at once; any other keeps the line's pace
+    // unless the operator says it does not.
+    pPort->SetPtyKeepsLinePace(m_options.bSimulate || m_options.bUnpaced ? FALSE : TRUE);
 
     MessageBoxSink previousSink;
     {

@@ -12,6 +12,8 @@ struct APP_OPTIONS {
     std::string strPortPath;
     // Start the built-in simulated device and use its line.
     bool bSimulate = false;
+    // The device on a pseudo-terminal answers at once, faster than the line.
+    bool bUnpaced = false;
 };
 
 class CPelorunApp {

@@ -58,7 +58,9 @@ int main(int argc, char** argv)
     CDeviceSim sim;
     if (!sim.Start()) return Fail("cannot start the simulated device");
     const std::string port = sim.PortPath();
-    CPelorunDlg dlg(std::make_unique<CSerialPortEx>(), [port] { return CString(port); }, CString(settings));
+    auto pPort = std::make_unique<CSerialPortEx>();
+    pPort->SetPtyKeepsLinePace(FALSE);  // the simulated device answers at once
+    CPelorunDlg dlg(std::move(pPort), [port] { return CString(port); }, CString(settings));
     dlg.OnInitDialog();
     dlg.show();
     if (!QTest::qWaitFor([&] { return LogHas(dlg, TEXT_HOST_CONNECTED); }, DEADLINE_MS))

@@ -371,6 +371,7 @@ void BenchTurnaroundUnpaced(const std::string& host)
     CDeviceSim sim;
     if (!sim.Start()) return;
     CBenchEngine engine(sim.PortPath());
+    engine.Port().SetPtyKeepsLinePace(FALSE);  // this device answers at once
     ENGINE_TIMING timing = engine.Timing();
     timing.nFinishPauseMs = 0;
     engine.SetTiming(timing);

@@ -137,8 +137,10 @@ void RunStation(const FLASH_OPTIONS& options, const STATION& station, const RUN_
     }
 
     auto port = std::make_unique<CSerialPortEx>();
-    // The simulated device at the line rate keeps a real line's pace on its pty.
-    if (station.bSimulated && station.sim.bLineRate) port->SetPtyKeepsLinePace(TRUE);
+    // Only a device known to answer at once is let off the line's pace: the
+    // built-in one unless paced, or one the caller says answers at once.
+    const bool bAnswersAtOnce = station.bSimulated ? !station.sim.bLineRate : options.bUnpaced;
+    port->SetPtyKeepsLinePace(bAnswersAtOnce ? FALSE : TRUE);
     CFlashSession session(std::move(port), finder, run.files, options, output, report);
     session.Run();
 }

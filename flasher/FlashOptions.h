@@ -34,6 +34,7 @@ struct FLASH_OPTIONS {
     FLASH_SIM_OPTIONS sim;
     std::vector<std::string> stations;   // --station PATH, one per station
     bool bAllAdapters = false;       // a station on every adapter port
+    bool bUnpaced = false;           // the device on a pseudo-terminal answers at once
     std::string strRecordDir;        // --record DIR (empty: no record)
     double dWaitS = FLASH_DEFAULT_WAIT_S;
     double dTimeoutS = FLASH_DEFAULT_TIMEOUT_S;

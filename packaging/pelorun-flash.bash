@@ -5,7 +5,7 @@
 # compares this list with `pelorun-flash --help`.
 
 _pelorun_flash_options='--help --version --check --list-ports --host --remote
-    --port --simulate --station --all-adapters --record --wait --timeout --max-resends --json --quiet
+    --port --unpaced --simulate --station --all-adapters --record --wait --timeout --max-resends --json --quiet
     --sim-nak --sim-short-frames --sim-line-rate --sim-hangup-after
     --sim-silent-after --sim-delay --sim-read-len --sim-stray-from
     --sim-hangup-at-finish --sim-station'

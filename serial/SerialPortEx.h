@@ -93,9 +93,10 @@ public:
     // serial line always does: no answer can come before the request's last
     // bit has crossed it, so bytes that arrive sooner are stale (a late
     // answer's tail, noise) and are dropped, never taken as the answer. A
-    // pseudo-terminal carries bytes at once, and the device behind it may
-    // answer at once, unless it paces the line like the real one (a
-    // simulated device at the line rate). Takes effect at the next OpenPort.
+    // pseudo-terminal is taken to keep it too (a bridge to a real line, a
+    // device paced like one), unless its owner knows the device behind it
+    // answers at once: every block's answer would then be dropped. Takes
+    // effect at the next OpenPort.
     void SetPtyKeepsLinePace(BOOL bPaced) { m_bPtyKeepsLinePace = bPaced; }
     // Bytes dropped as stale since the port was made.
     unsigned long StaleBytesDropped() const { return m_nStaleBytesDropped.load(); }
@@ -146,7 +147,7 @@ private:
     // Stale-answer rule: microseconds per byte on the line (0: the line takes
     // no time, as on a pseudo-terminal), and, reader thread only, the moment
     // before which nothing that arrives can answer the last request.
-    std::atomic<BOOL> m_bPtyKeepsLinePace{FALSE};
+    std::atomic<BOOL> m_bPtyKeepsLinePace{TRUE};
     double m_dLineUsPerByte = 0;
     long long m_llEarliestAnswerUs = 0;
     std::atomic<unsigned long> m_nStaleBytesDropped{0};

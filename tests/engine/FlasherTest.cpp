@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST(FlasherOutput, ALineLostBeforeTheUpgradeIsSearchedAgainUntilTheWaitRunsOut)
     std::thread unplug([&] {
         if (sim.WaitForHangUp(10000)) std::filesystem::remove(options.strLinkPath);
     });
-    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + options.strLinkPath + " --host {H} --wait 1", dir));
+    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + options.strLinkPath + " --unpaced --host {H} --wait 1", dir));
     unplug.join();
     EXPECT_EQ(run.nExit, 1);
     EXPECT_NE(run.err.find("within 1 s"), std::string::npos) << run.err;
@@ -220,7 +221,7 @@ TEST(FlasherOutput, ALineLostBetweenTheJobsWritesOnlyWhatIsLeft)
         if (sim.WaitForHangUp(30000)) sim.Start();  // a new pty behind the same link
     });
     const FLASH_RUN run =
-        RunFlasher(dir, Expand("--port " + options.strLinkPath + " --remote {R} --host {H} --wait 10 --json", dir));
+        RunFlasher(dir, Expand("--port " + options.strLinkPath + " --unpaced --remote {R} --host {H} --wait 10 --json", dir));
     replug.join();
     EXPECT_EQ(run.nExit, 0) << run.err;
     EXPECT_NE(run.out.find(R"("result":"success")"), std::string::npos) << run.out;
@@ -229,6 +230,36 @@ TEST(FlasherOutput, ALineLostBetweenTheJobsWritesOnlyWhatIsLeft)
     EXPECT_EQ(counters.nRemoteFrames, 28);
     EXPECT_EQ(counters.nHostFrames, 74);
     EXPECT_EQ(counters.nFinishes, 1);
+}
+
+// A device of its own on a pseudo-terminal, paced like the real line, that
+// sends stray "accepted" bytes after its answers from block 60 on and
+// refuses the last host block: the flasher on --port, told nothing about
+// the device, sends that block again before it may call the job done.
+TEST(FlasherOutput, StrayBytesOnAPacedPseudoTerminalNeverStandForTheRefusedLastBlock)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    SIM_OPTIONS options;
+    options.strLinkPath = dir.Dir() + "/device";
+    options.bThrottle = true;
+    options.garbageAfterReply = {0x01, 0x01, 0x01};
+    options.nGarbageFromFrame = 60;
+    options.refuseFrames = {74};
+    CDeviceSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + options.strLinkPath + " --host {H} --json", dir));
+    EXPECT_EQ(run.nExit, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("result":"success")"), std::string::npos) << run.out;
+    std::vector<SIM_FRAME> hostFrames;
+    for (const SIM_FRAME& frame : sim.Frames()) {
+        if (frame.opcode == SIM_CMD_WRITE_HOST) hostFrames.push_back(frame);
+    }
+    ASSERT_EQ(hostFrames.size(), 75u) << "the refused block goes out once more";
+    EXPECT_EQ(hostFrames[73].dwAddress, 0u);
+    EXPECT_EQ(hostFrames[74].dwAddress, 0u);
+    EXPECT_TRUE(hostFrames[74].bAnswered && hostFrames[74].answer == 0x01);
+    EXPECT_EQ(sim.Counters().nFinishes, 1);
 }
 
 TEST(FlasherOutput, AReaderThatGoesAwayCostsTheLinesNotTheUpgrade)

@@ -128,7 +128,7 @@ TEST(Stations, NamedLinesRunTogetherEachUnderItsPath)
         ASSERT_TRUE(devices.back()->Start());
         args += " --station " + options.strLinkPath;
     }
-    const FLASH_RUN run = RunFlasher(dir, args.substr(1) + " --host " + dir.HostPath() + " --json");
+    const FLASH_RUN run = RunFlasher(dir, args.substr(1) + " --unpaced --host " + dir.HostPath() + " --json");
     EXPECT_EQ(run.nExit, 0) << run.err;
     for (const char* name : {"/socket-a", "/socket-b"}) {
         const std::string path = dir.Dir() + name;

@@ -47,7 +47,11 @@ COMMTIMEOUTS ShortTimeouts(DWORD intervalMs)
 
 class SerialPortTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_sim.Start()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.Start());
+        m_port.SetPtyKeepsLinePace(FALSE);  // this device answers at once
+    }
     void TearDown() override { m_port.StopReader(); }
 
     BOOL Open(CSerialPortEx& port)

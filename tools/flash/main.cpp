@@ -92,6 +92,10 @@ int main(int argc, char** argv)
     auto* allAdapters = app.add_flag("--all-adapters", options.bAllAdapters,
                                      "A station on every adapter port, named by its /dev/serial/by-path link");
     for (CLI::Option* several : {stations, allAdapters}) several->excludes(port)->excludes(simulate);
+    app.add_flag("--unpaced", options.bUnpaced,
+                 "The device on a pseudo-terminal answers at once, sooner than a 56000-baud line allows "
+                 "(a simulated device not paced like the line); without it such answers are taken for stray bytes")
+        ->excludes(simulate);
     app.add_option("--record", options.strRecordDir,
                    "Append each station's JSON object as one line to DIR/pelorun-YYYY-MM-DD.jsonl (UTC day)")
         ->type_name("DIR");

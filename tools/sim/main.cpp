@@ -118,6 +118,11 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", sim.PortPath().c_str());
     std::fflush(stdout);
+    if (!options.bThrottle) {
+        // Its answers come sooner than a real line could carry the request.
+        std::fprintf(stderr, "pelorun-sim: answers at once; give pelorun-flash or pelorun --unpaced, "
+                             "or pace this device with --throttle\n");
+    }
 
     const timespec tick{0, 100 * 1000 * 1000};
     for (;;) {
