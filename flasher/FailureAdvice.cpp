@@ -74,13 +74,18 @@ std::string JobFailureAdvice(const REPLY_SEEN& reply, const char* pszJob)
 }
 
 std::string SilenceAdvice(BYTE nState, int nPartialLen, int nExpectedLen, const std::string& port,
-                          const std::string& waited, const char* pszJob)
+                          const std::string& waited, const char* pszJob, bool bEarlyBytesDropped)
 {
     const std::string during = std::string(" during the ") + pszJob + " upgrade";
     if (nPartialLen > 0) {
         return "the device on " + port + " answered the " + StepName(nState) + " with " + std::to_string(nPartialLen) +
                " bytes where " + std::to_string(nExpectedLen) + " were expected, then nothing for " + waited + during +
                "; check the cable and that the device is the model this tool upgrades; " + RUN_AGAIN;
+    }
+    if (bEarlyBytesDropped) {
+        return "the device on " + port + " gave no reply for " + waited + during +
+               "; bytes that came sooner than the line could carry the request were dropped as stray: a device "
+               "on a pseudo-terminal that answers at once needs --unpaced; otherwise check the cable; " + RUN_AGAIN;
     }
     return "the device on " + port + " gave no reply for " + waited + during + "; " + RUN_AGAIN;
 }

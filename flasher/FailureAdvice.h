@@ -11,9 +11,10 @@
 std::string JobFailureAdvice(const REPLY_SEEN& reply, const char* pszJob);
 
 // A running job went quiet for the watchdog's time; nPartialLen bytes of an
-// answer had come (0: none), nExpectedLen were announced, in state nState.
+// answer had come (0: none), nExpectedLen were announced, in state nState;
+// bEarlyBytesDropped: bytes came that were too early to be an answer.
 std::string SilenceAdvice(BYTE nState, int nPartialLen, int nExpectedLen, const std::string& port,
-                          const std::string& waited, const char* pszJob);
+                          const std::string& waited, const char* pszJob, bool bEarlyBytesDropped = false);
 
 // The host job ended because one block was refused nMaxResends + 1 times in a row.
 std::string ResendAdvice(int nMaxResends);

@@ -241,7 +241,7 @@ void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
         const char* pszJob = note.nJob == JOB_NONE ? "start" : note.nJob == JOB_REMOTE ? "remote data" : "host firmware";
         End("timeout", FLASH_EXIT_FAILED,
             SilenceAdvice(note.nState, note.nPartialReplyLen, note.nExpectedReplyLen, PortText(),
-                          Seconds(m_options.dTimeoutS), pszJob));
+                          Seconds(m_options.dTimeoutS), pszJob, m_serialPort.StaleBytesDropped() > 0));
         return;
     }
     case JOB_END_BLOCK_REFUSED_TOO_OFTEN:

@@ -53,6 +53,9 @@ public:
     // Why the last OpenPort failed, in the system's words, for a front end
     // that must tell a person (empty: unknown or no failure).
     virtual std::string LastOpenFailure() const { return {}; }
+    // Bytes dropped because they came sooner than the line could carry the
+    // request they would have answered.
+    virtual unsigned long StaleBytesDropped() const { return 0; }
 
     // Any thread.
     BOOL IsReaderRunning() const { return m_bReaderRunning; }

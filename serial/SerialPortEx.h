@@ -99,7 +99,7 @@ public:
     // effect at the next OpenPort.
     void SetPtyKeepsLinePace(BOOL bPaced) { m_bPtyKeepsLinePace = bPaced; }
     // Bytes dropped as stale since the port was made.
-    unsigned long StaleBytesDropped() const { return m_nStaleBytesDropped.load(); }
+    unsigned long StaleBytesDropped() const override { return m_nStaleBytesDropped.load(); }
     // Why the last OpenPort failed, in the system's words (empty: it did not).
     std::string LastOpenFailure() const override;
 

@@ -155,6 +155,10 @@ TEST(SilenceAdvice, TellsAShortAnswerFromNoAnswer)
     const std::string none = SilenceAdvice(STATE_WRITE, 0, 1, "/dev/ttyUSB0", "2 s", "host firmware");
     EXPECT_NE(none.find("/dev/ttyUSB0 gave no reply for 2 s during the host firmware upgrade"), std::string::npos)
         << none;
+    EXPECT_EQ(none.find("--unpaced"), std::string::npos) << none;
+    const std::string early = SilenceAdvice(STATE_WRITE, 0, 1, "/dev/pts/3", "2 s", "host firmware", true);
+    EXPECT_NE(early.find("dropped as stray"), std::string::npos) << early;
+    EXPECT_NE(early.find("needs --unpaced"), std::string::npos) << early;
 }
 
 } // namespace

@@ -262,6 +262,22 @@ TEST(FlasherOutput, StrayBytesOnAPacedPseudoTerminalNeverStandForTheRefusedLastB
     EXPECT_EQ(sim.Counters().nFinishes, 1);
 }
 
+// The same kind of device answering at once, and the flasher not told so:
+// its answers are too early to count, and the advice says what to give.
+TEST(FlasherOutput, ADeviceThatAnswersAtOnceOnAPseudoTerminalIsNamedInTheAdvice)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    SIM_OPTIONS options;
+    options.strLinkPath = dir.Dir() + "/device";
+    CDeviceSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + options.strLinkPath + " --host {H} --timeout 1", dir));
+    EXPECT_EQ(run.nExit, 1);
+    EXPECT_NE(run.err.find("needs --unpaced"), std::string::npos) << run.err;
+    EXPECT_EQ(sim.Counters().nHostFrames, 1) << "no block goes out on an answer too early to count";
+}
+
 TEST(FlasherOutput, AReaderThatGoesAwayCostsTheLinesNotTheUpgrade)
 {
     CSampleDir dir;
