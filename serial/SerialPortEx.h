@@ -130,8 +130,14 @@ private:
     int m_nSendReplyLen = 0;
     DCB m_dcbLine;
 
+    // What ReadExpected gives instead of a count when its wait is cut short.
+    static constexpr int SERIAL_READ_STOPPED = -1;     // by the quit event
+    static constexpr int SERIAL_READ_SUPERSEDED = -2;  // by a new request
+
     UINT RunReader();
     void ReadReply();
+    BOOL HandOverReply(int nCount);
+    void PurgeInput();
     BOOL WriteRequest();
     BOOL WaitForHandBack();
     int ReadExpected();

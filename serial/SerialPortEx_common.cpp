@@ -2,6 +2,7 @@
 // stop of the reader, the hand-back of a reply, the owner's notifications.
 #include "serial/SerialPortEx.h"
 
+#include <cstring>
 #include <mutex>
 
 void CSerialPortEx::NoteOpenFailure(const std::string& reason)
@@ -64,4 +65,33 @@ BOOL CSerialPortEx::WaitForHandBack()
 void CSerialPortEx::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_hOwner) m_hOwner->PostMessage(message, wParam, lParam);
+}
+
+// A reply read whole (or a read cut short) goes to the owner once the owner
+// is done with the last one, unless it can no longer be an answer. TRUE when
+// it was posted.
+BOOL CSerialPortEx::HandOverReply(int nCount)
+{
+    if (nCount == SERIAL_READ_SUPERSEDED) {
+        // The owner has moved on: what came was a late reply, which the
+        // new request's purge would have dropped had it come a moment later.
+        std::lock_guard lock(m_csPort);
+        PurgeInput();
+        return FALSE;
+    }
+    if (nCount == SERIAL_READ_STOPPED || !WaitForHandBack()) return FALSE;  // StopReader posts nothing
+    if (IsRequestWaiting()) {
+        // The owner answered the last reply with a new request while these
+        // bytes waited: they came before it was written, so they cannot
+        // answer it (surplus after the last reply, stray bytes).
+        m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(nCount));
+        return FALSE;
+    }
+    std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(nCount));
+    ++m_nRepliesPosted;
+    PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(nCount), SERIAL_RECEIVED_LPARAM);
+    // Whatever came beyond the announced length is not a reply.
+    std::lock_guard lock(m_csPort);
+    PurgeInput();
+    return TRUE;
 }

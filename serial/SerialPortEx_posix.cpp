@@ -21,8 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr short DEVICE_GONE = POLLHUP | POLLERR | POLLNVAL;
-constexpr int SERIAL_READ_STOPPED = -1;     // a read cut short by the quit event
-constexpr int SERIAL_READ_SUPERSEDED = -2;  // a read cut short by a new request
 
 // Milliseconds left to a deadline, 0 when it has passed; -1 without one.
 int MsLeft(bool bHasDeadline, Clock::time_point deadline)
@@ -296,27 +294,7 @@ void CSerialPortEx::ReadReply()
         }
         // Read at once with the length announced now; only the hand-over to
         // m_rxBuf waits for an owner still busy with the last reply.
-        if (count == SERIAL_READ_SUPERSEDED) {
-            // The owner has moved on: what came was a late reply, which the
-            // new request's purge would have dropped had it come a moment later.
-            std::lock_guard lock(m_csPort);
-            Purge(TCIFLUSH);
-            return;
-        }
-        if (count == SERIAL_READ_STOPPED || !WaitForHandBack()) return;  // StopReader posts nothing
-        if (IsRequestWaiting()) {
-            // The owner answered the last reply with a new request while
-            // these bytes waited: they came before it was written, so they
-            // cannot answer it (surplus after the last reply, stray bytes).
-            m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(count));
-            return;
-        }
-        std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(count));
-        ++m_nRepliesPosted;
-        PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(count), SERIAL_RECEIVED_LPARAM);
-        // Whatever came beyond the announced length is not a reply.
-        std::lock_guard lock(m_csPort);
-        Purge(TCIFLUSH);
+        if (!HandOverReply(count)) return;
     }
 }
 
@@ -437,6 +415,11 @@ int CSerialPortEx::BytesWaiting()
     int waiting = 0;
     if (m_hPort < 0 || ::ioctl(m_hPort, FIONREAD, &waiting) != 0) return -1;
     return waiting;
+}
+
+void CSerialPortEx::PurgeInput()
+{
+    Purge(TCIFLUSH);
 }
 
 void CSerialPortEx::Purge(int nQueues)

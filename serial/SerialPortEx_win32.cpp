@@ -20,8 +20,6 @@ struct CSerialPortEx::PLATFORM_PORT {
 
 namespace {
 
-constexpr int SERIAL_READ_STOPPED = -1;     // a read cut short by the quit event
-constexpr int SERIAL_READ_SUPERSEDED = -2;  // a read cut short by a new request
 constexpr int SERIAL_PURGE_INPUT = 1;
 constexpr int SERIAL_PURGE_ALL = 3;
 constexpr unsigned long SERIAL_QUEUE_BYTES = 5000;
@@ -244,28 +242,7 @@ UINT CSerialPortEx::RunReader()
 // The first byte of the reply is in m_abReadBuf already.
 void CSerialPortEx::ReadReply()
 {
-    const int count = ReadExpected();
-    if (count == SERIAL_READ_SUPERSEDED) {
-        // The owner has moved on: what came was a late reply, which the
-        // new request's purge would have dropped had it come a moment later.
-        std::lock_guard lock(m_csPort);
-        Purge(SERIAL_PURGE_INPUT);
-        return;
-    }
-    if (count == SERIAL_READ_STOPPED || !WaitForHandBack()) return;  // StopReader posts nothing
-    if (IsRequestWaiting()) {
-        // The owner answered the last reply with a new request while these
-        // bytes waited: they came before it was written, so they cannot
-        // answer it (surplus after the last reply, stray bytes).
-        m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(count));
-        return;
-    }
-    std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(count));
-    ++m_nRepliesPosted;
-    PostToOwner(WM_SERIAL_RECEIVED, static_cast<WPARAM>(count), SERIAL_RECEIVED_LPARAM);
-    // Whatever came beyond the announced length is not a reply.
-    std::lock_guard lock(m_csPort);
-    Purge(SERIAL_PURGE_INPUT);
+    HandOverReply(ReadExpected());
 }
 
 // A byte that came while it was still too early for the last request's
@@ -340,6 +317,11 @@ BOOL CSerialPortEx::WriteRequest()
         result = comm.Finish(written);
     }
     return result == COMM_IO_DONE && written >= static_cast<unsigned long>(len) ? TRUE : FALSE;
+}
+
+void CSerialPortEx::PurgeInput()
+{
+    Purge(SERIAL_PURGE_INPUT);
 }
 
 void CSerialPortEx::Purge(int nQueues)
