@@ -138,6 +138,10 @@ private:
     void ReadReply();
     BOOL HandOverReply(int nCount);
     void PurgeInput();
+    void BeginOpen(CMessageTarget* pOwner, DWORD dwEventMask);
+    void SetLineTime(BOOL bLineTimed, int nBaud, char cParity, int nDataBits, int nStopBits);
+    void NoteRequestLeaving(int nLength);
+    BOOL IsTooEarlyForAnAnswer() const;
     BOOL WriteRequest();
     BOOL WaitForHandBack();
     int ReadExpected();

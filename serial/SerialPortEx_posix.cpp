@@ -37,11 +37,6 @@ int EarlierWait(int a, int b)
     return std::min(a, b);
 }
 
-long long NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
 // Unix98 pseudo-terminal slaves use majors 136 to 143.
 bool IsPseudoTerminal(int fd)
 {
@@ -50,13 +45,6 @@ bool IsPseudoTerminal(int fd)
     const unsigned int nMajor = major(st.st_rdev);
     return nMajor >= 136 && nMajor <= 143;
 }
-
-// A UART's clock may run a little fast (a USB chip makes 56074 for 56000,
-// and receivers accept a few percent either way), and the time taken
-// before write() only makes the wait shorter; the 2 % and the fixed
-// millisecond put the earliest answer safely before the real one.
-constexpr double LINE_TIME_SHARE = 0.98;
-constexpr long long LINE_TIME_SLACK_US = 1000;
 
 tcflag_t DataBitsFlag(int nDataBits)
 {
@@ -87,19 +75,7 @@ CSerialPortEx::~CSerialPortEx()
 BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, int nBaud, char cParity,
                              int nDataBits, int nStopBits, DWORD dwEventMask)
 {
-    StopReader();
-    {
-        // The reader has ended: nothing waits on these now, so fresh means reset.
-        std::lock_guard lock(m_csThread);
-        m_hSendEvent.ResetEvent();
-        m_hQuitEvent.ResetEvent();
-    }
-    {
-        std::lock_guard lock(m_csSend);
-        m_bRequestPending = false;
-    }
-    m_hOwner = pOwner;
-    m_dwEventMask = dwEventMask;
+    BeginOpen(pOwner, dwEventMask);
 
     std::lock_guard lock(m_csPort);
     CloseDeviceLocked();
@@ -128,11 +104,7 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
 
     ConfigureLine(nBaud, cParity, nDataBits, nStopBits);
     Purge(TCIOFLUSH);
-    const bool bLineTimed = !IsPseudoTerminal(fd) || m_bPtyKeepsLinePace;
-    // The faster of the asked and the reported rate gives the shorter time.
-    const double baud = std::max<double>(nBaud, m_dcbLine.BaudRate);
-    const int bitsPerByte = 1 + nDataBits + (cParity == 'N' || cParity == 'n' ? 0 : 1) + (nStopBits == 2 ? 2 : 1);
-    m_dLineUsPerByte = bLineTimed && baud > 0 ? bitsPerByte * 1e6 / baud : 0;
+    SetLineTime(!IsPseudoTerminal(fd) || m_bPtyKeepsLinePace, nBaud, cParity, nDataBits, nStopBits);
     return TRUE;
 }
 
@@ -303,7 +275,7 @@ void CSerialPortEx::ReadReply()
 // reading exactly that many takes nothing that comes later.
 BOOL CSerialPortEx::DropStaleBytes(int nWaiting)
 {
-    if (NowUs() >= m_llEarliestAnswerUs) return FALSE;
+    if (!IsTooEarlyForAnAnswer()) return FALSE;
     std::lock_guard lock(m_csPort);
     int left = nWaiting;
     while (left > 0) {
@@ -381,9 +353,7 @@ BOOL CSerialPortEx::WriteRequest()
     // request before (the last remote frame, when the host job follows at
     // once). On a pty it would even take bytes the device has not read yet.
     Purge(TCIFLUSH);
-    // Taken before the first byte goes out, so the earliest answer is never late.
-    const long long lineUs = static_cast<long long>(m_dLineUsPerByte * LINE_TIME_SHARE * len);
-    m_llEarliestAnswerUs = lineUs > LINE_TIME_SLACK_US ? NowUs() + lineUs - LINE_TIME_SLACK_US : 0;
+    NoteRequestLeaving(len);
     const COMMTIMEOUTS& t = m_timeouts;
     const long long totalMs = static_cast<long long>(t.WriteTotalTimeoutMultiplier) * len + t.WriteTotalTimeoutConstant;
     const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);

@@ -24,19 +24,6 @@ constexpr int SERIAL_PURGE_INPUT = 1;
 constexpr int SERIAL_PURGE_ALL = 3;
 constexpr unsigned long SERIAL_QUEUE_BYTES = 5000;
 
-// A UART's clock may run a little fast, and the time taken before the write
-// only makes the wait shorter; the 2 % and the fixed millisecond put the
-// earliest answer safely before the real one.
-constexpr double LINE_TIME_SHARE = 0.98;
-constexpr long long LINE_TIME_SLACK_US = 1000;
-
-long long NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // "COM5" opens as "\\.\COM5", which also reaches ports above COM9; a path
 // that already names a device ("\\.\COM12") is taken as it is.
 CString DevicePath(const CString& portName)
@@ -62,19 +49,7 @@ CSerialPortEx::~CSerialPortEx()
 BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, int nBaud, char cParity,
                              int nDataBits, int nStopBits, DWORD dwEventMask)
 {
-    StopReader();
-    {
-        // The reader has ended: nothing waits on these now, so fresh means reset.
-        std::lock_guard lock(m_csThread);
-        m_hSendEvent.ResetEvent();
-        m_hQuitEvent.ResetEvent();
-    }
-    {
-        std::lock_guard lock(m_csSend);
-        m_bRequestPending = false;
-    }
-    m_hOwner = pOwner;
-    m_dwEventMask = dwEventMask;
+    BeginOpen(pOwner, dwEventMask);
 
     std::lock_guard lock(m_csPort);
     CloseDeviceLocked();
@@ -94,10 +69,7 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
     comm.SetQueues(SERIAL_QUEUE_BYTES, SERIAL_QUEUE_BYTES);
     Purge(SERIAL_PURGE_ALL);
     // Windows has no pseudo-terminals: every COM port keeps the line's time.
-    // The faster of the asked and the reported rate gives the shorter time.
-    const double baud = std::max<double>(nBaud, m_dcbLine.BaudRate);
-    const int bitsPerByte = 1 + nDataBits + (cParity == 'N' || cParity == 'n' ? 0 : 1) + (nStopBits == 2 ? 2 : 1);
-    m_dLineUsPerByte = baud > 0 ? bitsPerByte * 1e6 / baud : 0;
+    SetLineTime(TRUE, nBaud, cParity, nDataBits, nStopBits);
     return TRUE;
 }
 
@@ -249,7 +221,7 @@ void CSerialPortEx::ReadReply()
 // answer is stale: the request's last bit cannot have reached the device.
 BOOL CSerialPortEx::DropStaleBytes(int nWaiting)
 {
-    if (NowUs() >= m_llEarliestAnswerUs) return FALSE;
+    if (!IsTooEarlyForAnAnswer()) return FALSE;
     m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(nWaiting));
     return TRUE;
 }
@@ -300,9 +272,7 @@ BOOL CSerialPortEx::WriteRequest()
     // as on Linux: the last request may still be on its way out of the
     // adapter (the last remote frame, when the host job follows at once).
     Purge(SERIAL_PURGE_INPUT);
-    // Taken before the first byte goes out, so the earliest answer is never late.
-    const long long lineUs = static_cast<long long>(m_dLineUsPerByte * LINE_TIME_SHARE * len);
-    m_llEarliestAnswerUs = lineUs > LINE_TIME_SLACK_US ? NowUs() + lineUs - LINE_TIME_SLACK_US : 0;
+    NoteRequestLeaving(len);
     unsigned long written = 0;
     COMM_IO_RESULT result = comm.StartWrite(m_abWriteBuf, static_cast<unsigned long>(len), written);
     if (result == COMM_IO_PENDING) {
