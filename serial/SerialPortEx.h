@@ -140,6 +140,8 @@ private:
     void PurgeInput();
     void BeginOpen(CMessageTarget* pOwner, DWORD dwEventMask);
     void SetLineTime(BOOL bLineTimed, int nBaud, char cParity, int nDataBits, int nStopBits);
+    int TakeRequest();
+    void EndReader();
     void NoteRequestLeaving(int nLength);
     BOOL IsTooEarlyForAnAnswer() const;
     BOOL WriteRequest();

@@ -1,5 +1,6 @@
 // The parts of the serial port that are the same on Linux and Windows: the
-// stop of the reader, the hand-back of a reply, the owner's notifications.
+// reader's start and stop, a request's way to the reader, a reply's way to
+// the owner, the earliest time an answer can come, the notifications.
 #include "serial/SerialPortEx.h"
 
 #include <algorithm>
@@ -37,6 +38,15 @@ std::string CSerialPortEx::LastOpenFailure() const
     return m_strOpenFailure;
 }
 
+CSerialPortEx::~CSerialPortEx()
+{
+    StopReader();
+    // Unlike the reader's own failures, the end of the object releases the
+    // device: its lock would otherwise keep the next program out.
+    std::lock_guard lock(m_csPort);
+    CloseDeviceLocked();
+}
+
 // What every open does before the device is touched: the old reader
 // ended, its events fresh, no request left over.
 void CSerialPortEx::BeginOpen(CMessageTarget* pOwner, DWORD dwEventMask)
@@ -66,6 +76,34 @@ void CSerialPortEx::SetLineTime(BOOL bLineTimed, int nBaud, char cParity, int nD
     m_dLineUsPerByte = bLineTimed && baud > 0 ? bitsPerByte * 1e6 / baud : 0;
 }
 
+void CSerialPortEx::EndReader()
+{
+    {
+        // A request nobody will write is dropped; its sender must not wait for it.
+        std::lock_guard lock(m_csSend);
+        m_bReaderRunning = FALSE;
+        m_bRequestPending = false;
+    }
+    m_cvRequestTaken.notify_all();
+}
+
+// The reader's copy of the waiting request, whose sender may go on; the
+// reply length it announced applies from now. Gives the request's length.
+int CSerialPortEx::TakeRequest()
+{
+    m_hSendEvent.ResetEvent();
+    int len = 0;
+    {
+        std::lock_guard lock(m_csSend);
+        len = m_nSendLen;
+        std::memcpy(m_abWriteBuf, m_txBuf, static_cast<size_t>(len));
+        m_nExpectedLen = m_nSendReplyLen;
+        m_bRequestPending = false;
+    }
+    m_cvRequestTaken.notify_all();
+    return len;
+}
+
 // Called before the request's first byte goes out, so the earliest answer
 // is never late.
 void CSerialPortEx::NoteRequestLeaving(int nLength)
@@ -77,6 +115,49 @@ void CSerialPortEx::NoteRequestLeaving(int nLength)
 BOOL CSerialPortEx::IsTooEarlyForAnAnswer() const
 {
     return NowUs() < m_llEarliestAnswerUs ? TRUE : FALSE;
+}
+
+BOOL CSerialPortEx::StartReader()
+{
+    if (!IsOpen()) return FALSE;
+    std::lock_guard lock(m_csThread);
+    if (m_pReaderThread && !m_pReaderThread->IsFinished()) return TRUE;  // one reader at a time
+    m_pReaderThread.reset();  // an ended reader: joins at once
+    m_hReaderStarted.ResetEvent();
+    m_pReaderThread = AfxBeginThread(ReaderThreadProc, this);
+    if (!m_pReaderThread) return FALSE;
+    // Returns with the reader running, not merely scheduled: the owner probes
+    // the line at once, and a reader it took for stopped would make it close
+    // and reopen the line it has just opened.
+    m_hReaderStarted.Wait(INFINITE_WAIT);
+    return TRUE;
+}
+
+void CSerialPortEx::ClosePort()
+{
+    StopReader();
+    std::lock_guard lock(m_csPort);
+    CloseDeviceLocked();
+}
+
+void CSerialPortEx::SendRequest(const BYTE* pData, int nLen, int nReplyLen)
+{
+    if (!IsOpen()) return;
+    const int len = std::clamp(nLen, 0, SERIAL_BUFFER_SIZE);
+    {
+        std::unique_lock lock(m_csSend);
+        // A request the reader has not taken yet is never replaced: it would
+        // be lost without a trace, and its sender would wait for a reply
+        // that cannot come. A stalled reader costs one bounded wait.
+        m_cvRequestTaken.wait_for(lock, std::chrono::milliseconds(m_dwRequestWaitMs),
+                                  [this] { return !m_bRequestPending || !m_bReaderRunning; });
+        std::memset(m_txBuf, 0, sizeof m_txBuf);
+        if (len > 0) std::memcpy(m_txBuf, pData, static_cast<size_t>(len));
+        m_nSendLen = len;
+        m_nSendReplyLen = std::clamp(nReplyLen, 0, SERIAL_BUFFER_SIZE);
+        m_bRequestPending = true;
+    }
+    m_hSendEvent.SetEvent();
 }
 
 void CSerialPortEx::StopReader()

@@ -63,15 +63,6 @@ CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts, DWORD dwRequestWaitMs
 {
 }
 
-CSerialPortEx::~CSerialPortEx()
-{
-    StopReader();
-    // Unlike the reader's own failures, the end of the object releases the
-    // device: its lock would otherwise keep the next program out.
-    std::lock_guard lock(m_csPort);
-    CloseDeviceLocked();
-}
-
 BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, int nBaud, char cParity,
                              int nDataBits, int nStopBits, DWORD dwEventMask)
 {
@@ -145,29 +136,6 @@ BOOL CSerialPortEx::ConfigureLine(int nBaud, char cParity, int nDataBits, int nS
     return TRUE;
 }
 
-BOOL CSerialPortEx::StartReader()
-{
-    if (m_hPort < 0) return FALSE;
-    std::lock_guard lock(m_csThread);
-    if (m_pReaderThread && !m_pReaderThread->IsFinished()) return TRUE;  // one reader at a time
-    m_pReaderThread.reset();  // an ended reader: joins at once
-    m_hReaderStarted.ResetEvent();
-    m_pReaderThread = AfxBeginThread(ReaderThreadProc, this);
-    if (!m_pReaderThread) return FALSE;
-    // Returns with the reader running, not merely scheduled: the owner probes
-    // the line at once, and a reader it took for stopped would make it close
-    // and reopen the line it has just opened.
-    m_hReaderStarted.Wait(INFINITE_WAIT);
-    return TRUE;
-}
-
-void CSerialPortEx::ClosePort()
-{
-    StopReader();
-    std::lock_guard lock(m_csPort);
-    CloseDeviceLocked();
-}
-
 void CSerialPortEx::CloseDeviceLocked()
 {
     const int fd = m_hPort.exchange(-1);
@@ -178,26 +146,6 @@ void CSerialPortEx::CloseDeviceLocked()
     ::flock(fd, LOCK_UN);
     ::close(fd);
     m_ahWait[1] = -1;
-}
-
-void CSerialPortEx::SendRequest(const BYTE* pData, int nLen, int nReplyLen)
-{
-    if (m_hPort < 0) return;
-    const int len = std::clamp(nLen, 0, SERIAL_BUFFER_SIZE);
-    {
-        std::unique_lock lock(m_csSend);
-        // A request the reader has not taken yet is never replaced: it would
-        // be lost without a trace, and its sender would wait for a reply
-        // that cannot come. A stalled reader costs one bounded wait.
-        m_cvRequestTaken.wait_for(lock, std::chrono::milliseconds(m_dwRequestWaitMs),
-                                  [this] { return !m_bRequestPending || !m_bReaderRunning; });
-        std::memset(m_txBuf, 0, sizeof m_txBuf);
-        if (len > 0) std::memcpy(m_txBuf, pData, static_cast<size_t>(len));
-        m_nSendLen = len;
-        m_nSendReplyLen = std::clamp(nReplyLen, 0, SERIAL_BUFFER_SIZE);
-        m_bRequestPending = true;
-    }
-    m_hSendEvent.SetEvent();
 }
 
 UINT CSerialPortEx::RunReader()
@@ -239,13 +187,7 @@ UINT CSerialPortEx::RunReader()
         PostToOwner(WM_SERIAL_CLOSED, 0, SERIAL_CLOSED_LPARAM);
         break;
     }
-    {
-        // A request nobody will write is dropped; its sender must not wait for it.
-        std::lock_guard lock(m_csSend);
-        m_bReaderRunning = FALSE;
-        m_bRequestPending = false;
-    }
-    m_cvRequestTaken.notify_all();
+    EndReader();
     return 0;
 }
 
@@ -336,16 +278,7 @@ int CSerialPortEx::ReadExpected()
 
 BOOL CSerialPortEx::WriteRequest()
 {
-    m_hSendEvent.ResetEvent();
-    int len = 0;
-    {
-        std::lock_guard lock(m_csSend);
-        len = m_nSendLen;
-        std::memcpy(m_abWriteBuf, m_txBuf, static_cast<size_t>(len));
-        m_nExpectedLen = m_nSendReplyLen;
-        m_bRequestPending = false;
-    }
-    m_cvRequestTaken.notify_all();
+    const int len = TakeRequest();
     std::lock_guard lock(m_csPort);
     // A late reply to an earlier request is stale now. Output is left alone:
     // write() returns once the kernel holds the bytes, long before a 56000
