@@ -433,9 +433,10 @@ void BenchFlasherMemory(const std::string& host, const std::string& remote, cons
     int nExit = -1;
     int nFailed = 0;
     for (int i = 0; i < RUNS; ++i) {
-        CDeviceSim sim;
+        CDeviceSim sim;  // answers at once, so the flasher is told so
         if (!sim.Start()) return;
-        long kib = PeakKiBByTime({flasher, "--port", sim.PortPath(), "--host", host, "--remote", remote}, out, nExit);
+        long kib = PeakKiBByTime({flasher, "--port", sim.PortPath(), "--unpaced", "--host", host, "--remote", remote},
+                                 out, nExit);
         if (kib > 0 && nExit == 0) separate.push_back(static_cast<double>(kib) / 1024.0); else ++nFailed;
         kib = PeakKiBByTime({flasher, "--simulate", "--host", host, "--remote", remote}, out, nExit);
         if (kib > 0 && nExit == 0) builtIn.push_back(static_cast<double>(kib) / 1024.0); else ++nFailed;
