@@ -60,10 +60,10 @@ protected:
     CString Box() const { return (m_dlg.get()->*GetParam().pBox).GetWindowText(); }
     BOOL Ready() const { return m_dlg->Files().*GetParam().pReady; }
 
-    CTempDir m_dir;
+    CTempFolder m_dir;
     std::unique_ptr<CPelorunDlg> m_dlg;
     std::string m_good, m_bad;
-    CMessageBoxRecorder m_boxes;
+    CMessageRecorder m_boxes;
 };
 
 TEST_P(FileCommandTest, AGoodFileIsShownLoadedAndLogged)
@@ -75,7 +75,7 @@ TEST_P(FileCommandTest, AGoodFileIsShownLoadedAndLogged)
     EXPECT_EQ(Box().ToUtf8(), m_good);
     EXPECT_TRUE(Ready());
     EXPECT_EQ(LogLines(*m_dlg), std::vector<std::string>{GetParam().pszReady});
-    EXPECT_TRUE(m_boxes.m_boxes.empty());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST_P(FileCommandTest, CancelChangesNothing)
@@ -96,15 +96,15 @@ TEST_P(FileCommandTest, ABadSecondFileReplacesTheFirstAndIsReportedTwice)
     ClickButton(*m_dlg, GetParam().nButton);
     ASSERT_TRUE(Ready());
     m_dlg->ClearLog();
-    m_boxes.m_boxes.clear();
+    m_boxes.Clear();
 
     AnswerNextFileDialog(m_bad);
     ClickButton(*m_dlg, GetParam().nButton);
     EXPECT_EQ(Box().ToUtf8(), m_bad) << "the path stays in the box";
     EXPECT_FALSE(Ready()) << "the earlier file no longer counts";
-    ASSERT_FALSE(m_boxes.m_boxes.empty());
-    EXPECT_EQ(m_boxes.m_boxes.back().text, GetParam().pszFailed);
-    EXPECT_EQ(m_boxes.m_boxes.back().type, MB_OK | MB_ICONWARNING);
+    ASSERT_FALSE(m_boxes.Boxes().empty());
+    EXPECT_EQ(m_boxes.Boxes().back().text, GetParam().pszFailed);
+    EXPECT_EQ(m_boxes.Boxes().back().type, MB_OK | MB_ICONWARNING);
     EXPECT_EQ(LogLines(*m_dlg), std::vector<std::string>{GetParam().pszFailed});
 }
 
@@ -151,7 +151,7 @@ TEST(FileFilter, PairsOfShownNameAndPattern)
 
 TEST(FileFilter, PatternsMatchWhateverTheLetterCase)
 {
-    CTempDir dir;
+    CTempFolder dir;
     for (const char* name : {"a.dat", "B.DAT", "c.Dat", "d.JV", "e.jv", "f.Jv", "g.txt", "h.dat.bak"})
         WriteFileBytes(dir.Path(name), {0});
     struct ROW {

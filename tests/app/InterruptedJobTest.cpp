@@ -126,7 +126,7 @@ protected:
         return PumpUntil([&] { return LogLines(*m_dlg) == expected; });
     }
 
-    CTempDir m_dir;
+    CTempFolder m_dir;
     CRecordingLink* m_pLink = nullptr;
     std::unique_ptr<CPelorunDlg> m_dlg;
     std::atomic<bool> m_bAdapterPresent{true};

@@ -39,7 +39,7 @@ int CountLines(const std::string& text)
 
 TEST(PortAccess, TellsWhatStandsAtThePath)
 {
-    CTempDir dir;
+    CTempFolder dir;
     WriteFileBytes(dir.Path("plain"), {0});
     CDeviceSim sim;
     ASSERT_TRUE(sim.Start());
@@ -61,7 +61,7 @@ TEST(PortAccess, TellsWhatStandsAtThePath)
 
 TEST(PortAccess, APathTheUserMayNotOpenIsDenied)
 {
-    CTempDir dir;
+    CTempFolder dir;
     const std::string path = dir.Path("locked");
     WriteFileBytes(path, {0});
     std::filesystem::permissions(path, std::filesystem::perms::none);
@@ -119,7 +119,7 @@ TEST(PortAccessReporter, OnceForEachReasonAndAgainAfterAnOpen)
 // one line for each, the log showing only the search.
 TEST(NamedPortWindow, SaysWhyOnceWhileTheSearchRetriesSilently)
 {
-    CTempDir dir;
+    CTempFolder dir;
     const std::string path = dir.Path("ttyUSB9");
     std::FILE* pOut = std::tmpfile();
     ASSERT_NE(pOut, nullptr);

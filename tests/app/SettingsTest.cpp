@@ -5,6 +5,7 @@
 #include "app/SettingsPath.h"
 #include "dialog/Settings.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "samples/SampleFiles.h"
 
 #include <QTest>
@@ -54,33 +55,6 @@ TEST(SettingsBytes, TwoCountedStringsAndNothingElse)
     EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 204, bytes.begin() + 208), Count(1));
 }
 
-// Puts an environment variable back as it was at the end of the scope.
-class CScopedEnv {
-public:
-    CScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~CScopedEnv()
-    {
-        if (m_old) {
-            ::setenv(m_name, m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-    CScopedEnv(const CScopedEnv&) = delete;
-    CScopedEnv& operator=(const CScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST(SettingsPath, FollowsTheConfigFolderOfTheUser)
 {
@@ -103,7 +77,7 @@ TEST(SettingsPath, FollowsTheConfigFolderOfTheUser)
 
 TEST(SettingsFile, WriteMakesTheFolderAndReadGivesThePathsBack)
 {
-    CTempDir dir;
+    CTempFolder dir;
     const std::string path = dir.Path("a/b/pelorun/plr_bl.sav");
     const SETTINGS_PATHS written{CString(u"/数据/遥控器.dat"), CString("/data/host.JV")};
     ASSERT_TRUE(WriteSettingsFile(CString(path), written));
@@ -117,7 +91,7 @@ TEST(SettingsFile, WriteMakesTheFolderAndReadGivesThePathsBack)
 
 TEST(SettingsFile, AnUnwritableFolderIsNoError)
 {
-    CTempDir dir;
+    CTempFolder dir;
     WriteFileBytes(dir.Path("plain"), {1});
     // A file where the folder should be: nothing saved, nothing thrown.
     EXPECT_FALSE(WriteSettingsFile(CString(dir.Path("plain/pelorun/plr_bl.sav")), {}));
@@ -127,7 +101,7 @@ TEST(SettingsFile, AnUnwritableFolderIsNoError)
 // or allocated for it, and the host path after it is not looked for.
 TEST(SettingsFile, CountsLongerThanAnyPathAreNotRead)
 {
-    CTempDir dir;
+    CTempFolder dir;
     const std::string path = dir.Path("plr_bl.sav");
     const std::u16string longest(SETTINGS_PATH_MAX_UNITS, u'p');
     struct CASE {
@@ -179,9 +153,9 @@ protected:
         return Join({Count(static_cast<std::int32_t>(units.size())), Units(units)});
     }
 
-    CTempDir m_dir;
+    CTempFolder m_dir;
     std::string m_settings, m_remote, m_host;
-    CMessageBoxRecorder m_boxes;
+    CMessageRecorder m_boxes;
 };
 
 TEST_F(SettingsWindowTest, EveryPressSavesTheBoxesAsTheyStand)
@@ -208,7 +182,7 @@ TEST_F(SettingsWindowTest, RestartShowsAndLoadsBothFiles)
     EXPECT_TRUE(dlg->Files().m_bRemoteFileReady);
     EXPECT_TRUE(dlg->Files().m_bHostFileReady);
     EXPECT_EQ(LogLines(*dlg), (std::vector<std::string>{TEXT_REMOTE_FILE_READY, TEXT_HOST_FILE_READY}));
-    EXPECT_TRUE(m_boxes.m_boxes.empty());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST_F(SettingsWindowTest, SavedPathsComeBackAtTheNextStart)
@@ -302,7 +276,7 @@ TEST_F(SettingsWindowTest, AStoredFileThatNoLongerLoadsIsForgotten)
         EXPECT_FALSE(dlg->Files().m_bHostFileReady);
         EXPECT_EQ(LogLines(*dlg), (std::vector<std::string>{TEXT_REMOTE_FILE_FAILED, TEXT_HOST_FILE_FAILED}));
         // The restore adds no box of its own (the loaders may show theirs).
-        for (const auto& box : m_boxes.m_boxes) {
+        for (const auto& box : m_boxes.Boxes()) {
             EXPECT_NE(box.text, TEXT_REMOTE_FILE_FAILED);
             EXPECT_NE(box.text, TEXT_HOST_FILE_FAILED);
         }

@@ -33,7 +33,7 @@ protected:
 
     void TearDown() override { m_dlg.reset(); }
 
-    CTempDir m_dir;
+    CTempFolder m_dir;
     std::unique_ptr<CPelorunDlg> m_dlg;
     QRect m_available;
     QSize m_designed;

@@ -56,7 +56,7 @@ protected:
         m_dlg->SetProgress(55);
     }
 
-    CTempDir m_dir;
+    CTempFolder m_dir;
     std::unique_ptr<CPelorunDlg> m_dlg;
 };
 

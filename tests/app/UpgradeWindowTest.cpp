@@ -8,6 +8,7 @@
 #include "files/Images.h"
 #include "serial/SerialPortEx.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "samples/SampleFiles.h"
 #include "devsim/DeviceSim.h"
 
@@ -46,19 +47,6 @@ public:
     std::atomic<int> m_nSends{0};
 };
 
-// XDG_STATE_HOME for one test, the former value back after it.
-class CStateHome {
-public:
-    explicit CStateHome(const std::string& dir)
-    {
-        if (const char* old = std::getenv("XDG_STATE_HOME")) m_old = old;
-        ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
-    }
-    ~CStateHome() { ::setenv("XDG_STATE_HOME", m_old.c_str(), 1); }
-
-private:
-    std::string m_old;
-};
 
 // Every line of every day's file in the record folder.
 std::vector<std::string> RecordLines(const std::string& folder)
@@ -116,7 +104,7 @@ protected:
         if (m_sim) m_sim->Stop();
     }
 
-    CTempDir m_dir;
+    CTempFolder m_dir;
     std::unique_ptr<CDeviceSim> m_sim;
     std::unique_ptr<CPelorunDlg> m_dlg;
     CCountingPort* m_pPort = nullptr;
@@ -124,7 +112,7 @@ protected:
 
 TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
 {
-    const CStateHome stateHome(m_dir.Path("state"));
+    const CScopedEnv stateHome("XDG_STATE_HOME", m_dir.Path("state"));
     StartWindow({});
     Tick(IDC_CHECK_UPGRADE_REMOTE, true);
     Tick(IDC_CHECK_UPGRADE_HOST, true);
@@ -279,7 +267,7 @@ TEST(ModalRun, DoModalAnswersAsTheWindowEnded)
         int nResult;
     };
     for (const ROW row : {ROW{Qt::Key_Return, IDOK}, ROW{Qt::Key_Escape, IDCANCEL}}) {
-        CTempDir dir;
+        CTempFolder dir;
         auto dlg = MakeIdleWindow(dir.Path("plr_bl.sav"));
         CPelorunDlg* pDlg = dlg.get();
         QTimer::singleShot(0, pDlg, [pDlg, row] {

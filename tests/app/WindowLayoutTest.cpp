@@ -89,7 +89,7 @@ protected:
         m_dlg->OnInitDialog();
     }
 
-    CTempDir m_dir;
+    CTempFolder m_dir;
     std::unique_ptr<CPelorunDlg> m_dlg;
 };
 

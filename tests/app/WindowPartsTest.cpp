@@ -39,7 +39,7 @@ protected:
 
     QListWidget* List() const { return qobject_cast<QListWidget*>(m_dlg->GetDlgItem(IDC_LIST_LOG)); }
 
-    CTempDir m_dir;
+    CTempFolder m_dir;
     std::unique_ptr<CPelorunDlg> m_dlg;
 };
 
@@ -86,7 +86,7 @@ TEST_F(WindowPartsTest, ExitWithTheSupervisorEndedLeavesTheStateAndStillPauses)
 
 TEST(WindowWhileModal, TheSupervisorIsServedWhileTheFileDialogIsOpen)
 {
-    CTempDir dir;
+    CTempFolder dir;
     auto dlg = MakeIdleWindow(dir.Path("plr_bl.sav"));
     dlg->OnInitDialog();
     dlg->show();
@@ -281,7 +281,7 @@ namespace {
 // the list must not change (and so not repaint) after the first.
 TEST(QuietSearch, TheSameSearchLineIsNotWrittenAgain)
 {
-    CTempDir dir;
+    CTempFolder dir;
     std::atomic<int> nCycles{0};
     CPelorunDlg dlg(std::make_unique<CClosedLink>(),
                     [&] {

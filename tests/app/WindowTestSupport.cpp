@@ -15,18 +15,6 @@
 #include <fstream>
 #include <iterator>
 
-CTempDir::CTempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelorun-app-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_path = pattern;
-}
-
-CTempDir::~CTempDir()
-{
-    std::error_code error;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
-}
-
 std::unique_ptr<CPelorunDlg> MakeIdleWindow(const std::string& settingsPath)
 {
     return std::make_unique<CPelorunDlg>(std::make_unique<CClosedLink>(), [] { return CString(); },
@@ -38,19 +26,6 @@ std::vector<std::string> LogLines(const CPelorunDlg& dlg)
     std::vector<std::string> lines;
     for (int i = 0; i < dlg.m_listLog.GetCount(); ++i) lines.push_back(dlg.m_listLog.GetText(i).ToUtf8());
     return lines;
-}
-
-CMessageBoxRecorder::CMessageBoxRecorder()
-{
-    m_previous = SetMessageBoxSink([this](const CString& text, UINT type) {
-        m_boxes.push_back(BOX{text.ToUtf8(), type});
-        return IDOK;
-    });
-}
-
-CMessageBoxRecorder::~CMessageBoxRecorder()
-{
-    SetMessageBoxSink(m_previous);
 }
 
 namespace {

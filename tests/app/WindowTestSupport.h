@@ -4,6 +4,8 @@
 // recorded message boxes and a hand on the next file dialog.
 #include "app/PelorunDlg.h"
 #include "platform/MessageBox.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TempFolder.h"
 
 #include <QRect>
 #include <QString>
@@ -22,42 +24,10 @@ public:
     void StopReader() override {}
 };
 
-// A fresh folder, removed with everything in it at the end of the scope.
-class CTempDir {
-public:
-    CTempDir();
-    ~CTempDir();
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Root() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // The window with no adapter to find; settings in the given file.
 std::unique_ptr<CPelorunDlg> MakeIdleWindow(const std::string& settingsPath);
 
 std::vector<std::string> LogLines(const CPelorunDlg& dlg);
-
-// Records every message box instead of showing it, for its scope.
-class CMessageBoxRecorder {
-public:
-    CMessageBoxRecorder();
-    ~CMessageBoxRecorder();
-    CMessageBoxRecorder(const CMessageBoxRecorder&) = delete;
-    CMessageBoxRecorder& operator=(const CMessageBoxRecorder&) = delete;
-
-    struct BOX {
-        std::string text;
-        UINT type;
-    };
-    std::vector<BOX> m_boxes;
-
-private:
-    MessageBoxSink m_previous;
-};
 
 // What the operator sees in the file dialog before answering it.
 struct FILE_DIALOG_VIEW {

@@ -4,7 +4,7 @@
 #include "engine/QueuedEngine.h"
 #include "files/FileManage.h"
 #include "serial/SerialPortEx.h"
-#include "tests/engine/SampleDir.h"
+#include "tests/support/SampleDir.h"
 #include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>

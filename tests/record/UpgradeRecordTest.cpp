@@ -1,5 +1,7 @@
 // The record's file, its lines, its folder and its facts about a file.
 #include "record/UpgradeRecord.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +23,6 @@ const system_clock::time_point WHEN = system_clock::from_time_t(1797343387);
 
 class RecordDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() /
-                ("pelorun-record-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::vector<std::string> Lines(const fs::path& file) const
     {
         std::ifstream in(file);
@@ -38,7 +31,9 @@ protected:
         return lines;
     }
 
-    fs::path m_dir;
+    // Not there yet: the record makes its folder.
+    CTempFolder m_folder{"pelorun-record"};
+    const fs::path m_dir = fs::path(m_folder.Root()) / "records";
 };
 
 TEST(RecordTime, IsUtcIsoAndNamesTheDaysFile)
@@ -78,35 +73,15 @@ TEST_F(RecordDir, FileFactsAreTheSizeAndSha256)
 }
 
 #ifndef _WIN32
-// Sets an environment variable for one test and puts it back after.
-class CEnvSetting {
-public:
-    CEnvSetting(const char* name, const std::string& value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_bHad = old != nullptr;
-        if (old) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~CEnvSetting()
-    {
-        if (m_bHad) ::setenv(m_name, m_old.c_str(), 1); else ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_bHad = false;
-    std::string m_old;
-};
 
 TEST_F(RecordDir, TheWindowsFolderFollowsXdgStateHomeElseHome)
 {
     {
-        CEnvSetting state("XDG_STATE_HOME", m_dir.string());
+        CScopedEnv state("XDG_STATE_HOME", m_dir.string());
         EXPECT_EQ(WindowRecordDir(), m_dir.string() + "/pelorun");
     }
-    CEnvSetting state("XDG_STATE_HOME", "");
-    CEnvSetting home("HOME", "/home/op");
+    CScopedEnv state("XDG_STATE_HOME", "");
+    CScopedEnv home("HOME", "/home/op");
     EXPECT_EQ(WindowRecordDir(), "/home/op/.local/state/pelorun");
 }
 #endif

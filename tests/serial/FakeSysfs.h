@@ -1,5 +1,7 @@
 #pragma once
 // Fake sysfs trees for the port list and the flasher's --list-ports.
+#include "tests/support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,13 +15,7 @@ class CFakeSysfs {
 public:
     using Path = std::filesystem::path;
 
-    CFakeSysfs()
-    {
-        char pattern[] = "/tmp/pelorun-sysfs-XXXXXX";
-        m_root = ::mkdtemp(pattern);
-        std::filesystem::create_directories(m_root / "class/tty");
-    }
-    ~CFakeSysfs() { std::filesystem::remove_all(m_root); }
+    CFakeSysfs() { std::filesystem::create_directories(m_root / "class/tty"); }
     CFakeSysfs(const CFakeSysfs&) = delete;
     CFakeSysfs& operator=(const CFakeSysfs&) = delete;
 
@@ -79,6 +75,7 @@ private:
         std::filesystem::create_directory_symlink(std::filesystem::relative(target, classDir), classDir / name);
     }
 
-    Path m_root;
+    CTempFolder m_folder{"pelorun-sysfs"};
+    Path m_root = m_folder.Root();
     int m_nUsb = 0;
 };

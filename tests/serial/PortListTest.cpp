@@ -2,6 +2,7 @@
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"
 #include "tests/serial/FakeSysfs.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -179,18 +180,13 @@ namespace {
 // makes and removes them.
 class CFakeDevFolder {
 public:
-    CFakeDevFolder()
-    {
-        char pattern[] = "/tmp/pelorun-dev-XXXXXX";
-        m_root = ::mkdtemp(pattern);
-    }
-    ~CFakeDevFolder() { fs::remove_all(m_root); }
-    std::string Root() const { return m_root.string(); }
+    std::string Root() const { return m_folder.Root(); }
     void Add(const std::string& name) { std::ofstream(m_root / name).put('\0'); }
     void Remove(const std::string& name) { fs::remove(m_root / name); }
 
 private:
-    fs::path m_root;
+    CTempFolder m_folder{"pelorun-dev"};
+    fs::path m_root = m_folder.Root();
 };
 
 TEST(AdapterPortWatch, ReadsThePortsAgainOnlyWhenADeviceNodeCameOrWent)
@@ -238,10 +234,11 @@ TEST(AdapterPortWatch, SearchesTheTreeTheEnvironmentNames)
 {
     CFakeSysfs sysfs;
     sysfs.AddUsbTty("ttyUSB7", PROLIFIC, "", "pl2303");
-    ASSERT_EQ(::setenv(SYSFS_ROOT_ENV, sysfs.Root().c_str(), 1), 0);
-    CAdapterPortWatch watch;
-    ::unsetenv(SYSFS_ROOT_ENV);
-    EXPECT_EQ(watch.FindAdapterPort(), CString("/dev/ttyUSB7"));
+    const auto watch = [&] {
+        const CScopedEnv root(SYSFS_ROOT_ENV, sysfs.Root());
+        return std::make_unique<CAdapterPortWatch>();
+    }();
+    EXPECT_EQ(watch->FindAdapterPort(), CString("/dev/ttyUSB7"));
     EXPECT_EQ(SysfsRootInUse(), "/sys");
 }
 

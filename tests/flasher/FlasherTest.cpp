@@ -1,6 +1,7 @@
 // pelorun-flash as a script or a factory line runs it: a separate process
 // against its built-in simulated device, judged by exit status and output.
-#include "tests/engine/SampleDir.h"
+#include "tests/support/FlasherRunner.h"
+#include "tests/support/SampleDir.h"
 #include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
@@ -9,38 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 namespace {
-
-struct FLASH_RUN {
-    int nExit = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-FLASH_RUN RunFlasher(const CSampleDir& dir, const std::string& args)
-{
-    const std::string out = dir.Dir() + "/out.txt";
-    const std::string err = dir.Dir() + "/err.txt";
-    const std::string command = std::string(PELORUN_FLASH_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
-    const int status = std::system(command.c_str());
-    FLASH_RUN run;
-    run.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
-}
 
 struct FLASH_CASE {
     const char* name;
@@ -73,7 +46,7 @@ protected:
 TEST_P(Flasher, ExitsWithItsStatusAndSaysWhy)
 {
     const FLASH_CASE& c = GetParam();
-    const FLASH_RUN run = RunFlasher(dir, Expand(c.args, dir));
+    const FLASH_RUN run = RunFlasher(dir.Dir(), Expand(c.args, dir));
     EXPECT_EQ(run.nExit, c.nExit) << run.err;
     EXPECT_NE(run.out.find(c.outHas), std::string::npos) << run.out;
     EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
@@ -129,7 +102,7 @@ TEST(FlasherOutput, JsonLeavesOneObjectOnStandardOutputAndTheLogOnStandardError)
 {
     CSampleDir dir;
     ASSERT_TRUE(dir.IsWritten());
-    const FLASH_RUN run = RunFlasher(dir, Expand("--simulate --host {H} --remote {R} --json", dir));
+    const FLASH_RUN run = RunFlasher(dir.Dir(), Expand("--simulate --host {H} --remote {R} --json", dir));
     ASSERT_EQ(run.nExit, 0) << run.err;
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.front(), '{');
@@ -149,7 +122,7 @@ TEST(FlasherOutput, ALineOpensOnceForAnUpgrade)
     CSampleDir dir;
     ASSERT_TRUE(dir.IsWritten());
     for (int run = 0; run < 3; ++run) {
-        const FLASH_RUN result = RunFlasher(dir, Expand("--simulate --host {H}", dir));
+        const FLASH_RUN result = RunFlasher(dir.Dir(), Expand("--simulate --host {H}", dir));
         ASSERT_EQ(result.nExit, 0) << result.err;
         EXPECT_EQ(result.out, "正在寻找通讯口....\n正在寻找主机....\n主机已连接成功.\n开始升级主机程序...\n主机升级成功.\n")
             << "run " << run;
@@ -160,11 +133,11 @@ TEST(FlasherOutput, QuietPrintsNothingOnSuccessAndOnlyTheFailureOtherwise)
 {
     CSampleDir dir;
     ASSERT_TRUE(dir.IsWritten());
-    const FLASH_RUN ok = RunFlasher(dir, Expand("--simulate --host {H} --quiet", dir));
+    const FLASH_RUN ok = RunFlasher(dir.Dir(), Expand("--simulate --host {H} --quiet", dir));
     EXPECT_EQ(ok.nExit, 0);
     EXPECT_EQ(ok.out, "");
     EXPECT_EQ(ok.err, "");
-    const FLASH_RUN failed = RunFlasher(dir, Expand("--simulate --remote {R} --sim-nak 1 --quiet", dir));
+    const FLASH_RUN failed = RunFlasher(dir.Dir(), Expand("--simulate --remote {R} --sim-nak 1 --quiet", dir));
     EXPECT_EQ(failed.nExit, 1);
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.err.find("读数据失败,请重新升级\npelorun-flash: "), 0u) << failed.err;
@@ -175,7 +148,7 @@ TEST(FlasherOutput, SearchLineIsPrintedOnceWhileNoAdapterIsFound)
     CSampleDir dir;
     ASSERT_TRUE(dir.IsWritten());
     // A path that never opens keeps the supervisor searching every cycle.
-    const FLASH_RUN run = RunFlasher(dir, Expand("--port /dev/pelorun-none --host {H} --wait 0.5", dir));
+    const FLASH_RUN run = RunFlasher(dir.Dir(), Expand("--port /dev/pelorun-none --host {H} --wait 0.5", dir));
     EXPECT_EQ(run.nExit, 1);
     EXPECT_EQ(run.out, "正在寻找通讯口....\n");
 }
@@ -198,7 +171,7 @@ TEST(FlasherOutput, ALineLostBeforeTheUpgradeIsSearchedAgainUntilTheWaitRunsOut)
     std::thread unplug([&] {
         if (sim.WaitForHangUp(10000)) std::filesystem::remove(options.strLinkPath);
     });
-    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + options.strLinkPath + " --unpaced --host {H} --wait 1", dir));
+    const FLASH_RUN run = RunFlasher(dir.Dir(), Expand("--port " + options.strLinkPath + " --unpaced --host {H} --wait 1", dir));
     unplug.join();
     EXPECT_EQ(run.nExit, 1);
     EXPECT_NE(run.err.find("within 1 s"), std::string::npos) << run.err;
@@ -221,7 +194,7 @@ TEST(FlasherOutput, ALineLostBetweenTheJobsWritesOnlyWhatIsLeft)
         if (sim.WaitForHangUp(30000)) sim.Start();  // a new pty behind the same link
     });
     const FLASH_RUN run =
-        RunFlasher(dir, Expand("--port " + options.strLinkPath + " --unpaced --remote {R} --host {H} --wait 10 --json", dir));
+        RunFlasher(dir.Dir(), Expand("--port " + options.strLinkPath + " --unpaced --remote {R} --host {H} --wait 10 --json", dir));
     replug.join();
     EXPECT_EQ(run.nExit, 0) << run.err;
     EXPECT_NE(run.out.find(R"("result":"success")"), std::string::npos) << run.out;
@@ -248,7 +221,7 @@ TEST(FlasherOutput, StrayBytesOnAPacedPseudoTerminalNeverStandForTheRefusedLastB
     options.refuseFrames = {74};
     CDeviceSim sim(options);
     ASSERT_TRUE(sim.Start());
-    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + options.strLinkPath + " --host {H} --json", dir));
+    const FLASH_RUN run = RunFlasher(dir.Dir(), Expand("--port " + options.strLinkPath + " --host {H} --json", dir));
     EXPECT_EQ(run.nExit, 0) << run.err;
     EXPECT_NE(run.out.find(R"("result":"success")"), std::string::npos) << run.out;
     std::vector<SIM_FRAME> hostFrames;
@@ -272,7 +245,7 @@ TEST(FlasherOutput, ADeviceThatAnswersAtOnceOnAPseudoTerminalIsNamedInTheAdvice)
     options.strLinkPath = dir.Dir() + "/device";
     CDeviceSim sim(options);
     ASSERT_TRUE(sim.Start());
-    const FLASH_RUN run = RunFlasher(dir, Expand("--port " + options.strLinkPath + " --host {H} --timeout 1", dir));
+    const FLASH_RUN run = RunFlasher(dir.Dir(), Expand("--port " + options.strLinkPath + " --host {H} --timeout 1", dir));
     EXPECT_EQ(run.nExit, 1);
     EXPECT_NE(run.err.find("needs --unpaced"), std::string::npos) << run.err;
     EXPECT_EQ(sim.Counters().nHostFrames, 1) << "no block goes out on an answer too early to count";
@@ -289,6 +262,6 @@ TEST(FlasherOutput, AReaderThatGoesAwayCostsTheLinesNotTheUpgrade)
                                 Expand("--simulate --remote {R} --host {H}", dir) + " 2>" + err +
                                 "; echo $? >" + status + ") | head -n 1 >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadAll(status), "0\n");
-    EXPECT_NE(ReadAll(err).find("standard output could not be written"), std::string::npos) << ReadAll(err);
+    EXPECT_EQ(ReadWholeFile(status), "0\n");
+    EXPECT_NE(ReadWholeFile(err).find("standard output could not be written"), std::string::npos) << ReadWholeFile(err);
 }

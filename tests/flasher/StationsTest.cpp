@@ -1,6 +1,7 @@
 // Several stations in one run and the record of every upgrade: the flasher
 // as a separate process against its built-in simulated devices.
-#include "tests/engine/SampleDir.h"
+#include "tests/support/FlasherRunner.h"
+#include "tests/support/SampleDir.h"
 #include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
@@ -11,39 +12,11 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FLASH_RUN {
-    int nExit = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-FLASH_RUN RunFlasher(const CSampleDir& dir, const std::string& args)
-{
-    const std::string out = dir.Dir() + "/out.txt";
-    const std::string err = dir.Dir() + "/err.txt";
-    const std::string command = std::string(PELORUN_FLASH_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
-    const int status = std::system(command.c_str());
-    FLASH_RUN run;
-    run.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
-}
 
 // The object of one station in the document: from the "{" that opens it to
 // the "}" that closes it (the objects hold no braces inside strings here).
@@ -76,7 +49,7 @@ TEST(Stations, FourAtOnceOneRefusingEveryBlockFailsAloneAndTheExitStatusSaysSo)
 {
     CSampleDir dir;
     ASSERT_TRUE(dir.IsWritten());
-    const FLASH_RUN run = RunFlasher(dir, "--simulate 4 --sim-station 2 --sim-nak " + RefuseEveryHostBlock() +
+    const FLASH_RUN run = RunFlasher(dir.Dir(), "--simulate 4 --sim-station 2 --sim-nak " + RefuseEveryHostBlock() +
                                               " --max-resends 3 --host " + dir.HostPath() + " --json");
     EXPECT_EQ(run.nExit, 1) << run.err;
     ASSERT_EQ(run.out.find("{\"version\":1,\"exit_status\":1,\"stations\":["), 0u) << run.out;
@@ -102,7 +75,7 @@ TEST(Stations, LogLinesOnStandardOutputCarryTheStationsName)
 {
     CSampleDir dir;
     ASSERT_TRUE(dir.IsWritten());
-    const FLASH_RUN run = RunFlasher(dir, "--simulate 2 --host " + dir.HostPath());
+    const FLASH_RUN run = RunFlasher(dir.Dir(), "--simulate 2 --host " + dir.HostPath());
     EXPECT_EQ(run.nExit, 0) << run.err;
     for (const char* done : {"[sim1] 主机升级成功.\n", "[sim2] 主机升级成功.\n"}) {
         EXPECT_NE(run.out.find(done), std::string::npos) << run.out;
@@ -128,7 +101,7 @@ TEST(Stations, NamedLinesRunTogetherEachUnderItsPath)
         ASSERT_TRUE(devices.back()->Start());
         args += " --station " + options.strLinkPath;
     }
-    const FLASH_RUN run = RunFlasher(dir, args.substr(1) + " --unpaced --host " + dir.HostPath() + " --json");
+    const FLASH_RUN run = RunFlasher(dir.Dir(), args.substr(1) + " --unpaced --host " + dir.HostPath() + " --json");
     EXPECT_EQ(run.nExit, 0) << run.err;
     for (const char* name : {"/socket-a", "/socket-b"}) {
         const std::string path = dir.Dir() + name;
@@ -142,7 +115,7 @@ TEST(Stations, AFaultForAStationThatIsNotThereIsAUsageError)
 {
     CSampleDir dir;
     ASSERT_TRUE(dir.IsWritten());
-    const FLASH_RUN run = RunFlasher(dir, "--simulate 2 --sim-station 3 --sim-nak 1 --host " + dir.HostPath());
+    const FLASH_RUN run = RunFlasher(dir.Dir(), "--simulate 2 --sim-station 3 --sim-nak 1 --host " + dir.HostPath());
     EXPECT_EQ(run.nExit, 2);
     EXPECT_NE(run.err.find("--sim-station 3"), std::string::npos) << run.err;
 }
@@ -158,7 +131,7 @@ protected:
             EXPECT_TRUE(std::regex_match(entry.path().filename().string(),
                                          std::regex(R"(pelorun-\d{4}-\d{2}-\d{2}\.jsonl)")))
                 << entry.path();
-            for (const std::string& line : Lines(ReadAll(entry.path().string()))) lines.push_back(line);
+            for (const std::string& line : Lines(ReadWholeFile(entry.path().string()))) lines.push_back(line);
         }
         return lines;
     }
@@ -170,8 +143,8 @@ TEST_F(Record, EachRunAndStationAppendsOneLineWithTheFilesFactsAndStartTime)
     const fs::path folder = fs::path(dir.Dir()) / "records" / "line 1";
     const std::string args = " --host " + dir.HostPath() + " --remote " + dir.RemotePath() + " --record '" +
                              folder.string() + "'";
-    ASSERT_EQ(RunFlasher(dir, "--simulate" + args).nExit, 0);
-    ASSERT_EQ(RunFlasher(dir, "--simulate 2" + args).nExit, 0);
+    ASSERT_EQ(RunFlasher(dir.Dir(), "--simulate" + args).nExit, 0);
+    ASSERT_EQ(RunFlasher(dir.Dir(), "--simulate 2" + args).nExit, 0);
     const std::vector<std::string> lines = RecordLines(folder);
     ASSERT_EQ(lines.size(), 3u);
     const std::string hostSize = "\"size_bytes\":" + std::to_string(fs::file_size(dir.HostPath()));
@@ -198,7 +171,7 @@ TEST_F(Record, EachRunAndStationAppendsOneLineWithTheFilesFactsAndStartTime)
 TEST_F(Record, AFolderThatCannotBeMadeFailsASuccessfulRun)
 {
     const std::string folder = dir.HostPath() + "/records";
-    const FLASH_RUN run = RunFlasher(dir, "--simulate --host " + dir.HostPath() + " --json --record " + folder);
+    const FLASH_RUN run = RunFlasher(dir.Dir(), "--simulate --host " + dir.HostPath() + " --json --record " + folder);
     EXPECT_EQ(run.nExit, 1);
     EXPECT_NE(run.out.find(R"("result":"success")"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("pelorun-flash: cannot make the record folder " + folder), std::string::npos) << run.err;
