@@ -93,15 +93,23 @@ bool IsPtyMaster(int fd)
 
 // ---- The engine as the flasher drives it ---------------------------------------
 
+std::unique_ptr<CSerialLink> PortFor(bool bLinePace)
+{
+    auto port = std::make_unique<CSerialPortEx>();
+    port->SetPtyKeepsLinePace(bLinePace ? TRUE : FALSE);
+    return port;
+}
+
 class CBenchEngine : public CQueuedEngine {
 public:
-    explicit CBenchEngine(const std::string& port)
-        : CQueuedEngine(std::make_unique<CSerialPortEx>(), [path = CString::FromUtf8(port)] { return path; })
+    // bLinePace: the device keeps the line's pace though it sits on a
+    // pseudo-terminal (false: it answers at once).
+    CBenchEngine(const std::string& port, bool bLinePace)
+        : CQueuedEngine(PortFor(bLinePace), [path = CString::FromUtf8(port)] { return path; })
     {
         m_blockSent.reserve(4096);
         m_handling.reserve(4096);
     }
-    ~CBenchEngine() override { EndSupervisor(); }
 
     // Pumps by hand, to time the engine's own handling of each reply.
     bool RunUntil(const std::function<bool()>& done)
@@ -113,18 +121,18 @@ public:
             if (!Queue().GetMessage(msg, 5)) continue;
             const auto t0 = Clock::now();
             const size_t nBefore = m_blockSent.size();
-            DispatchSerialMessage(msg);
+            Engine().DispatchSerialMessage(msg);
             if (m_blockSent.size() != nBefore) m_handling.push_back(Clock::now() - t0);
         }
         return true;
     }
     bool ConnectAndStart(BOOL bRemote, BOOL bHost)
     {
-        if (!IsSupervisorRunning()) StartSupervisor();
-        if (!RunUntil([&] { return IsHostConnected() && State() == STATE_PROBE; })) return false;
-        return RequestUpgrade(bRemote, bHost, FALSE) == START_ACCEPTED;
+        CUpgradeEngine& e = Engine();
+        if (!e.IsSupervisorRunning()) e.StartSupervisor();
+        if (!RunUntil([&] { return e.IsHostConnected() && e.State() == STATE_PROBE; })) return false;
+        return e.RequestUpgrade(bRemote, bHost, FALSE) == START_ACCEPTED;
     }
-    CSerialPortEx& Port() { return static_cast<CSerialPortEx&>(m_serialPort); }
 
     std::vector<Clock::time_point> m_blockSent;
     std::vector<Clock::duration> m_handling;
@@ -244,10 +252,9 @@ bool RunPacedInProcess(const std::string& host, const std::string& remote, LINE_
     options.bThrottle = true;
     CDeviceSim sim(options);
     if (!sim.Start()) return false;
-    CBenchEngine engine(sim.PortPath());
-    engine.Port().SetPtyKeepsLinePace(TRUE);
-    if (engine.LoadRemoteFile(CString::FromUtf8(remote)) != FILE_LOADED ||
-        engine.LoadHostFile(CString::FromUtf8(host)) != FILE_LOADED) {
+    CBenchEngine engine(sim.PortPath(), true);
+    if (engine.Engine().LoadRemoteFile(CString::FromUtf8(remote)) != FILE_LOADED ||
+        engine.Engine().LoadHostFile(CString::FromUtf8(host)) != FILE_LOADED) {
         return false;
     }
     g_nWrites = 0;
@@ -265,10 +272,10 @@ bool RunPacedInProcess(const std::string& host, const std::string& remote, LINE_
         return false;
     }
     const TURNAROUNDS turns = TurnaroundsFromWrites(TakeWrites());
-    bound = BoundFromDevice(sim, engine.Timing().nFinishPauseMs);
+    bound = BoundFromDevice(sim, engine.Engine().Timing().nFinishPauseMs);
     // The finish takes its two bytes of line time, then the pause the device needs.
     const double finishLineMs = 2000.0 / options.nBytesPerSecond;
-    measuredMs = static_cast<double>(turns.finishOutNs - startNs) / 1e6 + finishLineMs + engine.Timing().nFinishPauseMs;
+    measuredMs = static_cast<double>(turns.finishOutNs - startNs) / 1e6 + finishLineMs + engine.Engine().Timing().nFinishPauseMs;
 
     std::printf("turnaround at the line pace, through the engine and its threads, from idle (one whole upgrade)\n");
     std::printf("  span: the device's answer byte handed to the pty -> the tool's write(2) of the next block frame\n");
@@ -370,12 +377,11 @@ void BenchTurnaroundUnpaced(const std::string& host)
     constexpr int RUNS = 10;
     CDeviceSim sim;
     if (!sim.Start()) return;
-    CBenchEngine engine(sim.PortPath());
-    engine.Port().SetPtyKeepsLinePace(FALSE);  // this device answers at once
-    ENGINE_TIMING timing = engine.Timing();
+    CBenchEngine engine(sim.PortPath(), false);  // this device answers at once
+    ENGINE_TIMING timing = engine.Engine().Timing();
     timing.nFinishPauseMs = 0;
-    engine.SetTiming(timing);
-    if (engine.LoadHostFile(CString::FromUtf8(host)) != FILE_LOADED) return;
+    engine.Engine().SetTiming(timing);
+    if (engine.Engine().LoadHostFile(CString::FromUtf8(host)) != FILE_LOADED) return;
     std::vector<double> roundTrips;
     for (int run = 0; run < RUNS; ++run) {
         engine.m_blockSent.clear();

@@ -4,13 +4,8 @@
 
 CQueuedEngine::CQueuedEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
                              std::shared_ptr<CFileManage> files)
-    : CUpgradeEngine(std::move(port), std::move(portFinder), std::move(files)), m_pumpThread(std::this_thread::get_id())
+    : m_pumpThread(std::this_thread::get_id()), m_engine(*this, std::move(port), std::move(portFinder), std::move(files))
 {
-}
-
-CQueuedEngine::~CQueuedEngine()
-{
-    EndSupervisor();
 }
 
 BOOL CQueuedEngine::RunOnFrontThread(const std::function<void()>& fn)
@@ -31,7 +26,7 @@ BOOL CQueuedEngine::PumpOne(int timeoutMs)
 {
     MSG msg;
     if (!m_queue.GetMessage(msg, timeoutMs)) return FALSE;
-    DispatchSerialMessage(msg);
+    m_engine.DispatchSerialMessage(msg);
     return TRUE;
 }
 

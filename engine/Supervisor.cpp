@@ -137,7 +137,7 @@ BOOL CUpgradeEngine::RequestFinish()
 
 BOOL CUpgradeEngine::OpenLink(const CString& portName)
 {
-    if (!m_serialPort.OpenPort(MessageTarget(), portName, LINK_BAUD, LINK_PARITY, LINK_DATA_BITS, LINK_STOP_BITS,
+    if (!m_serialPort.OpenPort(m_front.MessageTarget(), portName, LINK_BAUD, LINK_PARITY, LINK_DATA_BITS, LINK_STOP_BITS,
                                EV_RXCHAR)) {
         return FALSE;
     }

@@ -3,21 +3,29 @@
 
 #include "engine/EngineClock.h"
 
-CUpgradeEngine::CUpgradeEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
-                               std::shared_ptr<CFileManage> files)
-    : m_serialPort(*port), m_pFiles(files ? std::move(files) : std::make_shared<CFileManage>()),
+void CEngineFront::FrontResetLog(const CString& text)
+{
+    FrontClearLog();
+    FrontAppendLog(text);
+}
+
+void CEngineFront::OnEngineEvent(const ENGINE_NOTE& note)
+{
+    (void)note;
+}
+
+CUpgradeEngine::CUpgradeEngine(CEngineFront& front, std::unique_ptr<CSerialLink> port,
+                               std::function<CString()> portFinder, std::shared_ptr<CFileManage> files)
+    : m_front(front), m_serialPort(*port), m_pFiles(files ? std::move(files) : std::make_shared<CFileManage>()),
       m_fileManage(*m_pFiles), m_ownedPort(std::move(port)), m_portFinder(std::move(portFinder))
 {
 }
 
 CUpgradeEngine::~CUpgradeEngine()
 {
-    // The derived front end has already run EndSupervisor; this only covers
-    // a front end that forgot, without touching its (gone) hooks.
-    m_bStopForGood = true;
-    m_hStopEvent.SetEvent();
-    if (m_pSupervisorThread) m_pSupervisorThread->Join();
-    m_serialPort.StopReader();
+    // The front end outlives its engine, so its thread is still there to
+    // release a supervisor that waits on it.
+    EndSupervisor();
 }
 
 void CUpgradeEngine::StartSupervisor()
@@ -52,51 +60,40 @@ void CUpgradeEngine::EndSupervisor()
     m_hStopEvent.SetEvent();
     // A supervisor waiting for a log call on this very thread is released
     // here, so the join below cannot wait for us.
-    CloseFrontThreadCalls();
+    m_front.CloseFrontThreadCalls();
     if (m_pSupervisorThread) m_pSupervisorThread->Join();
     m_serialPort.StopReader();
 }
 
-void CUpgradeEngine::AddLogLine(const CString& text)
+// Output from the supervisor waits for the front-end thread; from that
+// thread itself it goes out at once.
+void CUpgradeEngine::RunOnFront(const std::function<void()>& fn)
 {
     if (IsSupervisorThread()) {
-        RunOnFrontThread([this, &text] { FrontAppendLog(text); });
+        m_front.RunOnFrontThread(fn);
         return;
     }
-    FrontAppendLog(text);
+    fn();
+}
+
+void CUpgradeEngine::AddLogLine(const CString& text)
+{
+    RunOnFront([this, &text] { m_front.FrontAppendLog(text); });
 }
 
 void CUpgradeEngine::ClearLog()
 {
-    if (IsSupervisorThread()) {
-        RunOnFrontThread([this] { FrontClearLog(); });
-        return;
-    }
-    FrontClearLog();
+    RunOnFront([this] { m_front.FrontClearLog(); });
 }
 
 void CUpgradeEngine::ResetLog(const CString& text)
 {
-    if (IsSupervisorThread()) {
-        RunOnFrontThread([this, &text] { FrontResetLog(text); });
-        return;
-    }
-    FrontResetLog(text);
-}
-
-void CUpgradeEngine::FrontResetLog(const CString& text)
-{
-    FrontClearLog();
-    FrontAppendLog(text);
+    RunOnFront([this, &text] { m_front.FrontResetLog(text); });
 }
 
 void CUpgradeEngine::SetProgress(int nPos)
 {
-    if (IsSupervisorThread()) {
-        RunOnFrontThread([this, nPos] { FrontSetProgress(nPos); });
-        return;
-    }
-    FrontSetProgress(nPos);
+    RunOnFront([this, nPos] { m_front.FrontSetProgress(nPos); });
 }
 
 BOOL CUpgradeEngine::IsJobRunning() const
@@ -140,6 +137,8 @@ START_REFUSAL CUpgradeEngine::RequestUpgrade(BOOL bRemote, BOOL bHost, BOOL bVer
     if (m_nState != STATE_PROBE) return START_REFUSED_BUSY;
     SetProgress(0);
     m_llLastReplyMs = SteadyMs();  // the watchdog waits for the ready answer from now
+    m_bChainRunning = true;
+    m_nChainJob = JOB_NONE;
     // Last: the job starts from this flag at the next ready answer, which
     // the supervisor asks for at once instead of at its next cycle.
     m_bStartRequest = TRUE;
@@ -178,11 +177,42 @@ void CUpgradeEngine::NoteFoundPort(const CString& found)
 
 void CUpgradeEngine::Notify(const ENGINE_NOTE& note)
 {
-    if (IsSupervisorThread()) {
-        RunOnFrontThread([this, &note] { OnEngineEvent(note); });
+    RunOnFront([this, &note] { Deliver(note); });
+}
+
+// The chain's end is the engine's to say, after the note that ends it, so
+// that no front end has to work it out from the jobs' ends and the link.
+void CUpgradeEngine::Deliver(const ENGINE_NOTE& note)
+{
+    m_front.OnEngineEvent(note);
+    if (!m_bChainRunning) return;
+    switch (note.event) {
+    case ENGINE_JOB_ENDED:
+        // A job that succeeded with another chosen after it goes on.
+        if (note.end == JOB_END_SUCCEEDED && HasJobsLeft()) return;
+        EndChain(note.nJob, note.end);
+        return;
+    case ENGINE_LINK_LOST:
+    case ENGINE_ADAPTER_LOST:
+        EndChain(m_nChainJob, JOB_END_LINK_LOST);
+        return;
+    case ENGINE_JOB_STARTED:
+        m_nChainJob = note.nJob;
+        return;
+    default:
         return;
     }
-    OnEngineEvent(note);
+}
+
+void CUpgradeEngine::EndChain(int nJob, JOB_END end)
+{
+    m_bChainRunning = false;
+    ENGINE_NOTE note;
+    note.event = ENGINE_CHAIN_ENDED;
+    note.nJob = nJob;
+    note.end = end;
+    note.nState = m_nState;
+    m_front.OnEngineEvent(note);
 }
 
 void CUpgradeEngine::Notify(ENGINE_EVENT event, int nJob)

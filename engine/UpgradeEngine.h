@@ -1,18 +1,19 @@
 #pragma once
 // The upgrade engine: the upgrade state, the link supervisor, the dispatch of
 // replies, the operator log and progress, and the two block protocols. It is
-// free of any GUI toolkit; a front end (the window, the command line, a test)
-// derives from it and supplies the operator output and its own thread.
+// free of any GUI toolkit. A front end (a window, the command line, a test)
+// implements CEngineFront and owns the engine; the engine ends its
+// supervisor and its port's reader when it is destroyed, so the front end
+// only has to outlive it (an engine that is a member of its front end,
+// declared after what the front end's hooks use, does).
 //
 // Threads (each call below names its own):
 //  - the front-end thread makes the calls, handles the port's notifications
-//    and runs every Front* hook and OnEngineEvent;
+//    and runs every CEngineFront output hook and OnEngineEvent;
 //  - the supervisor thread (owned here) runs the 50 ms cycle; its log calls
 //    reach the front-end thread through RunOnFrontThread while it waits;
 //  - the port's reader thread (owned by the port) only posts notifications
 //    to MessageTarget().
-//  A derived class must call EndSupervisor() in its own destructor, before
-//  the hooks it implements are gone.
 #include "engine/Protocol.h"
 #include "files/FileManage.h"
 #include "platform/CString.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 // Pauses and limits of the engine; tests shorten the pauses, the defaults
 // are the device's and the window's.
@@ -55,6 +57,11 @@ enum ENGINE_EVENT {
     ENGINE_LINK_LOST,        // the port failed or hung up (the reader ended)
     ENGINE_ADAPTER_LOST,     // a standing link's adapter vanished or changed its name
     ENGINE_FINISH_SENT,      // the finish command went out after the last job
+    // The chain of jobs an accepted start began is over: every chosen job
+    // succeeded (end JOB_END_SUCCEEDED), or one ended it (that job's end; a
+    // lost link or adapter: JOB_END_LINK_LOST). nJob: the last job that ran
+    // (JOB_NONE: none had begun). Comes after the last job's own events.
+    ENGINE_CHAIN_ENDED,
 };
 
 // How a job ended.
@@ -102,6 +109,34 @@ struct REPLY_SEEN {
     BYTE abHead[REPLY_HEAD_LEN] = {};
 };
 
+// What a front end supplies to the engine: the operator's output and its
+// own thread. The engine holds it for its whole life.
+class CEngineFront {
+public:
+    // Operator output, always called on the front-end thread.
+    virtual void FrontAppendLog(const CString& text) = 0;
+    virtual void FrontClearLog() = 0;
+    // The supervisor's search empties the log and writes its line in one
+    // step, so a front end that already shows exactly that may leave it
+    // alone. Default: FrontClearLog, then FrontAppendLog(text).
+    virtual void FrontResetLog(const CString& text);
+    virtual void FrontSetProgress(int nPos) = 0;
+    // What happened beyond the log, always on the front-end thread, in the
+    // order it happened. Default: nothing.
+    virtual void OnEngineEvent(const ENGINE_NOTE& note);
+
+    // Runs fn on the front-end thread while the caller waits. Once
+    // CloseFrontThreadCalls has run it returns FALSE at once, fn not run,
+    // and a caller already waiting is released the same way.
+    virtual BOOL RunOnFrontThread(const std::function<void()>& fn) = 0;
+    virtual void CloseFrontThreadCalls() = 0;
+    // Where the port posts WM_SERIAL_RECEIVED and WM_SERIAL_CLOSED.
+    virtual CMessageTarget* MessageTarget() = 0;
+
+protected:
+    ~CEngineFront() = default;
+};
+
 class CUpgradeEngine {
 public:
     // The engine owns the port; portFinder is asked every cycle, on the
@@ -111,9 +146,10 @@ public:
     // Shared files are loaded before any engine that shares them starts its
     // supervisor and never while one runs: the images are global, and every
     // sharing engine then only reads them and the flags, so no lock.
-    CUpgradeEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+    CUpgradeEngine(CEngineFront& front, std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
                    std::shared_ptr<CFileManage> files = nullptr);
-    virtual ~CUpgradeEngine();
+    // Ends the supervisor and the reader (EndSupervisor).
+    ~CUpgradeEngine();
     CUpgradeEngine(const CUpgradeEngine&) = delete;
     CUpgradeEngine& operator=(const CUpgradeEngine&) = delete;
 
@@ -154,18 +190,9 @@ public:
 
     // Front-end thread: the port's notifications. FALSE for any other message.
     BOOL DispatchSerialMessage(const MSG& msg);
-    long OnSerialReceived(WPARAM wParam, LPARAM lParam);
-    long OnSerialClosed(WPARAM wParam, LPARAM lParam);
-
-    // Operator output; from the front-end thread or the supervisor.
-    void AddLogLine(const CString& text);
-    void ClearLog();
-    void SetProgress(int nPos);
 
     // Any thread: what the engine is doing.
     BOOL IsSupervisorRunning() const { return m_bSupervisorRunning; }
-    // The supervisor was told to stop (exit, abort, end).
-    BOOL IsStopSignalled() const { return m_hStopEvent.IsSet(); }
     BYTE State() const { return m_nState; }
     BOOL IsHostConnected() const { return m_bHostConnected; }
     // A job is past its start (identification, read check, writing, between jobs).
@@ -173,46 +200,47 @@ public:
     // A job or an accepted start holds the images: a load now could leave
     // one half-written.
     BOOL IsImageInUse() const;
-    // Jobs still chosen (after one succeeded: whether another follows).
-    BOOL HasJobsLeft() const { return m_bUpgradeRemote || m_bUpgradeHost; }
     // nJob (JOB_REMOTE or JOB_HOST) is chosen and not yet done.
     BOOL IsJobChosen(int nJob) const { return nJob == JOB_REMOTE ? m_bUpgradeRemote : m_bUpgradeHost; }
-    // The frames the device asked for at the last read check have no checksum.
-    BOOL IsShortFrame() const { return m_bShortFrame; }
+    // Front-end thread: an accepted start's chain of jobs has not ended yet
+    // (ENGINE_CHAIN_ENDED has not come).
+    BOOL IsChainRunning() const { return m_bChainRunning; }
     // The adapter's port as the supervisor last found it (empty: none).
     CString PortInUse() const;
     // Front-end thread: the last reply handed to the engine.
     const REPLY_SEEN& LastReply() const { return m_lastReply; }
 
-protected:
-    // Operator output, always called on the front-end thread.
-    virtual void FrontAppendLog(const CString& text) = 0;
-    virtual void FrontClearLog() = 0;
-    // The supervisor's search empties the log and writes its line in one
-    // step, so a front end that already shows exactly that may leave it
-    // alone. Default: FrontClearLog, then FrontAppendLog(text).
-    virtual void FrontResetLog(const CString& text);
-    virtual void FrontSetProgress(int nPos) = 0;
-    // Runs fn on the front-end thread while the caller waits. Once
-    // CloseFrontThreadCalls has run it returns FALSE at once, fn not run,
-    // and a caller already waiting is released the same way.
-    virtual BOOL RunOnFrontThread(const std::function<void()>& fn) = 0;
-    virtual void CloseFrontThreadCalls() = 0;
-    // Where the port posts WM_SERIAL_RECEIVED and WM_SERIAL_CLOSED.
-    virtual CMessageTarget* MessageTarget() = 0;
-    // What happened beyond the log, always on the front-end thread, in the
-    // order it happened. Default: nothing.
-    virtual void OnEngineEvent(const ENGINE_NOTE& note) { (void)note; }
+    // The link, for a front end that explains a failure (any thread).
+    // The port's reader runs: the link stands.
+    BOOL IsLinkUp() const { return m_serialPort.IsReaderRunning(); }
+    // Why the last open of the port failed, in English (empty: it did not).
+    std::string LinkOpenFailure() const { return m_serialPort.LastOpenFailure(); }
+    // Bytes dropped since the link opened as too early to be an answer.
+    unsigned long StaleBytesDropped() const { return m_serialPort.StaleBytesDropped(); }
 
-    // For a derived front end or test: the loader, the line, the link steps.
-    CFileManage& FileManager() { return m_fileManage; }
-    CSerialLink& m_serialPort;
+private:
+    // The tests' way to the steps and the state (tests/engine/EngineTestAccess.h).
+    friend class CEngineTestAccess;
+
+    // Operator output; from the front-end thread or the supervisor.
+    void AddLogLine(const CString& text);
+    void ClearLog();
+    void SetProgress(int nPos);
+
+    // The supervisor was told to stop (exit, abort, end).
+    BOOL IsStopSignalled() const { return m_hStopEvent.IsSet(); }
+    // Jobs still chosen (after one succeeded: whether another follows).
+    BOOL HasJobsLeft() const { return m_bUpgradeRemote || m_bUpgradeHost; }
+    // The frames the device asked for at the last read check have no checksum.
+    BOOL IsShortFrame() const { return m_bShortFrame; }
+
+    long OnSerialReceived(WPARAM wParam, LPARAM lParam);
+    long OnSerialClosed(WPARAM wParam, LPARAM lParam);
     BOOL OpenLink(const CString& portName);
     void AbortLink();
     void HostUpgradeStep(const BYTE* pReply, int n);
     void RemoteUpgradeStep(const BYTE* pReply, int n);
 
-private:
     enum READ_CHECK { READ_CHECK_SHORT, READ_CHECK_LONG, READ_CHECK_FAILED };
 
     // Supervisor (Supervisor.cpp).
@@ -245,6 +273,10 @@ private:
     void EndJob(int nJob, JOB_END end);
     void Notify(const ENGINE_NOTE& note);
     void Notify(ENGINE_EVENT event, int nJob);
+    // On the front-end thread: the note, then the end of the chain it ends.
+    void Deliver(const ENGINE_NOTE& note);
+    void EndChain(int nJob, JOB_END end);
+    void RunOnFront(const std::function<void()>& fn);
     static BOOL IsIdentifyReply(const BYTE* pReply);
     static READ_CHECK CheckReadReply(const BYTE* pReply);
     FILE_LOAD LoadFile(BOOL (CFileManage::*pLoader)(const CString&), const CString& path);
@@ -278,6 +310,11 @@ private:
     // When the last reply came or the wait for one began (steady ms).
     std::atomic<long long> m_llLastReplyMs{0};
 
+    CEngineFront& m_front;
+    CSerialLink& m_serialPort;
+    // Front-end thread: an accepted start's jobs have not all ended.
+    bool m_bChainRunning = false;
+    int m_nChainJob = JOB_NONE;   // the chain's job that began last
     std::shared_ptr<CFileManage> m_pFiles;
     CFileManage& m_fileManage;   // *m_pFiles
     ENGINE_TIMING m_timing;

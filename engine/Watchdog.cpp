@@ -24,7 +24,7 @@ BOOL CUpgradeEngine::IsWaitingForReply() const
 void CUpgradeEngine::WatchJob()
 {
     if (!IsWaitingForReply() || SteadyMs() - m_llLastReplyMs < m_timing.nJobTimeoutMs) return;
-    RunOnFrontThread([this] { EndSilentJob(); });
+    m_front.RunOnFrontThread([this] { EndSilentJob(); });
 }
 
 void CUpgradeEngine::EndSilentJob()

@@ -28,15 +28,10 @@ CFlashSession::CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CS
     m_report.host.pszName = "host";
     m_report.host.strFile = options.strHostFile;
     m_report.host.bRequested = !options.strHostFile.empty();
-    ENGINE_TIMING timing = Timing();
+    ENGINE_TIMING timing = Engine().Timing();
     timing.nJobTimeoutMs = static_cast<int>(options.dTimeoutS * 1000);
     timing.nMaxResends = options.nMaxResends;
-    SetTiming(timing);
-}
-
-CFlashSession::~CFlashSession()
-{
-    EndSupervisor();
+    Engine().SetTiming(timing);
 }
 
 double CFlashSession::SecondsSince(Clock::time_point since)
@@ -48,17 +43,17 @@ void CFlashSession::Run()
 {
     m_start = Clock::now();
     m_searchStart = m_start;
-    StartSupervisor();
+    Engine().StartSupervisor();
     while (m_phase != PHASE_DONE) {
         PumpOne(PUMP_SLICE_MS);
         if (m_phase == PHASE_CONNECTING) {
             WatchConnecting();
-        } else if (m_phase == PHASE_FINISHING && SecondsSince(m_finishSent) * 1000 >= Timing().nFinishPauseMs) {
+        } else if (m_phase == PHASE_FINISHING && SecondsSince(m_finishSent) * 1000 >= Engine().Timing().nFinishPauseMs) {
             // The device has had the finish pause to take the command.
             End("success", FLASH_EXIT_OK, "");
         }
     }
-    EndSupervisor();
+    Engine().EndSupervisor();
     m_output.Finish();
     m_report.strPort = FoundPort();
     m_report.dDurationS = SecondsSince(m_start);
@@ -66,7 +61,7 @@ void CFlashSession::Run()
 
 void CFlashSession::WatchConnecting()
 {
-    if (IsHostConnected() && State() == STATE_PROBE) {
+    if (Engine().IsHostConnected() && Engine().State() == STATE_PROBE) {
         RequestStart();
         return;
     }
@@ -76,7 +71,7 @@ void CFlashSession::WatchConnecting()
         End("no-device", FLASH_EXIT_FAILED,
             "no USB-to-serial adapter was found within " + wait + "; plug it in, or name the device with --port");
     } else if (!m_bPortOpened) {
-        const std::string reason = m_serialPort.LastOpenFailure();
+        const std::string reason = Engine().LinkOpenFailure();
         End("no-device", FLASH_EXIT_FAILED,
             "could not open " + FoundPort() + " within " + wait + (reason.empty() ? "" : " (" + reason + ")") +
                 "; check that it exists, that you may open it (group dialout) and that no other program holds it");
@@ -102,11 +97,11 @@ void CFlashSession::RequestStart()
     const bool bRemote = m_report.remote.bRequested && !JobSucceeded(JOB_REMOTE);
     const bool bHost = m_report.host.bRequested && !JobSucceeded(JOB_HOST);
     if (!bRemote && !bHost) {
-        if (!RequestFinish()) m_phase = PHASE_CONNECTING;  // the line went again: wait for it
+        if (!Engine().RequestFinish()) m_phase = PHASE_CONNECTING;  // the line went again: wait for it
         return;
     }
-    ClearLog();
-    if (RequestUpgrade(bRemote, bHost, FALSE) != START_ACCEPTED) m_phase = PHASE_CONNECTING;
+    FrontClearLog();
+    if (Engine().RequestUpgrade(bRemote, bHost, FALSE) != START_ACCEPTED) m_phase = PHASE_CONNECTING;
 }
 
 // No job runs, or the running one is still at its identification or read
@@ -151,7 +146,7 @@ void CFlashSession::End(const char* pszResult, int nExitStatus, const std::strin
 
 std::string CFlashSession::FoundPort() const
 {
-    return PortInUse().ToUtf8();
+    return Engine().PortInUse().ToUtf8();
 }
 
 std::string CFlashSession::PortText() const
@@ -222,6 +217,7 @@ void CFlashSession::OnEngineEvent(const ENGINE_NOTE& note)
         }
         return;
     case ENGINE_CONNECTED:
+    case ENGINE_CHAIN_ENDED:   // the run ends on the finish command or the job's own end
         return;
     }
 }
@@ -241,7 +237,7 @@ void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
         const char* pszJob = note.nJob == JOB_NONE ? "start" : note.nJob == JOB_REMOTE ? "remote data" : "host firmware";
         End("timeout", FLASH_EXIT_FAILED,
             SilenceAdvice(note.nState, note.nPartialReplyLen, note.nExpectedReplyLen, PortText(),
-                          Seconds(m_options.dTimeoutS), pszJob, m_serialPort.StaleBytesDropped() > 0));
+                          Seconds(m_options.dTimeoutS), pszJob, Engine().StaleBytesDropped() > 0));
         return;
     }
     case JOB_END_BLOCK_REFUSED_TOO_OFTEN:
@@ -252,7 +248,7 @@ void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
     default:
         if (job) job->pszOutcome = "failed";
         m_report.strFailureLine = m_strLastLine;
-        End("failed", FLASH_EXIT_FAILED, JobFailureAdvice(LastReply(), job ? job->pszName : "running"));
+        End("failed", FLASH_EXIT_FAILED, JobFailureAdvice(Engine().LastReply(), job ? job->pszName : "running"));
         return;
     }
 }

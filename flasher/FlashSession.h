@@ -49,7 +49,6 @@ public:
     CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
                   std::shared_ptr<CFileManage> files, const FLASH_OPTIONS& options, CFlashOutput& output,
                   FLASH_REPORT& report);
-    ~CFlashSession() override;
 
     // Connects, runs the chosen jobs and fills the report; the link and the
     // supervisor are ended when it returns.

@@ -39,9 +39,8 @@ public:
         timing.nCycleMs = 50;
         timing.nFinishPauseMs = 20;
         timing.nRemoteFramePauseMs = 1;
-        SetTiming(timing);
+        Engine().SetTiming(timing);
     }
-    ~CLiveEngine() override { EndSupervisor(); }
 
     bool Run(const std::function<bool()>& done) { return PumpUntil(done, m_nDeadlineMs); }
     const int m_nDeadlineMs;
@@ -58,9 +57,9 @@ public:
         return n;
     }
     int CountSuccesses() const { return m_nSuccesses; }
-    BOOL IsReaderRunning() const { return m_serialPort.IsReaderRunning(); }
+    BOOL IsReaderRunning() const { return Engine().IsLinkUp(); }
     // Both files are loaded and the device answers; then the chosen jobs start.
-    void Start(BOOL bRemote, BOOL bHost) { ASSERT_EQ(RequestUpgrade(bRemote, bHost, FALSE), START_ACCEPTED); }
+    void Start(BOOL bRemote, BOOL bHost) { ASSERT_EQ(Engine().RequestUpgrade(bRemote, bHost, FALSE), START_ACCEPTED); }
 
     std::vector<std::string> m_lines;
     std::vector<ENGINE_EVENT> m_events;
@@ -107,8 +106,8 @@ protected:
         sim = std::make_unique<CDeviceSim>(options);
         ASSERT_TRUE(sim->Start());
         engine = std::make_unique<CLiveEngine>(sim->PortPath(), GetParam().bLinePace);
-        ASSERT_EQ(engine->LoadRemoteFile(CString::FromUtf8(samples.RemotePath())), FILE_LOADED);
-        ASSERT_EQ(engine->LoadHostFile(CString::FromUtf8(samples.HostPath())), FILE_LOADED);
+        ASSERT_EQ(engine->Engine().LoadRemoteFile(CString::FromUtf8(samples.RemotePath())), FILE_LOADED);
+        ASSERT_EQ(engine->Engine().LoadHostFile(CString::FromUtf8(samples.HostPath())), FILE_LOADED);
     }
     void TearDown() override
     {
@@ -118,15 +117,15 @@ protected:
 
     void ConnectAndStart(BOOL bRemote, BOOL bHost)
     {
-        engine->StartSupervisor();
-        ASSERT_TRUE(engine->Run([&] { return engine->IsHostConnected() && engine->State() == STATE_PROBE; }));
+        engine->Engine().StartSupervisor();
+        ASSERT_TRUE(engine->Run([&] { return engine->Engine().IsHostConnected() && engine->Engine().State() == STATE_PROBE; }));
         engine->Start(bRemote, bHost);
     }
 
     // What the engine and the device reached, for a failure message.
     std::string Describe() const
     {
-        std::string text = "state " + std::to_string(engine->State()) + ", log:";
+        std::string text = "state " + std::to_string(engine->Engine().State()) + ", log:";
         for (const auto& line : engine->m_lines) text += " [" + line + "]";
         const SIM_COUNTERS c = sim->Counters();
         text += ", device: " + std::to_string(c.nRemoteFrames) + " remote frames, " + std::to_string(c.nHostFrames) +
@@ -153,7 +152,7 @@ TEST_P(LiveUpgrade, BothJobsLeaveTheDeviceMemoryEqualToTheImagesAndFinishOnce)
     EXPECT_EQ(engine->CountLines(TEXT_HOST_SUCCEEDED), 1);
     EXPECT_EQ(engine->Count(ENGINE_BLOCK_RESENT), static_cast<int>(GetParam().refuseFrames.size()));
 
-    const int nWords = engine->Files().m_nRemoteWords;
+    const int nWords = engine->Engine().Files().m_nRemoteWords;
     for (int i = 0; i < nWords; ++i) {
         ASSERT_EQ(sim->RemoteWord(static_cast<DWORD>(i)), static_cast<WORD>(g_dwRemoteImage[i])) << "word " << i;
     }
@@ -191,13 +190,13 @@ TEST(LiveLink, HangUpMidJobIsALostLink)
     ASSERT_TRUE(sim.Start());
     {
         CLiveEngine engine(sim.PortPath());
-        ASSERT_EQ(engine.LoadHostFile(CString::FromUtf8(samples.HostPath())), FILE_LOADED);
-        engine.StartSupervisor();
-        ASSERT_TRUE(engine.Run([&] { return engine.IsHostConnected() && engine.State() == STATE_PROBE; }));
+        ASSERT_EQ(engine.Engine().LoadHostFile(CString::FromUtf8(samples.HostPath())), FILE_LOADED);
+        engine.Engine().StartSupervisor();
+        ASSERT_TRUE(engine.Run([&] { return engine.Engine().IsHostConnected() && engine.Engine().State() == STATE_PROBE; }));
         engine.Start(FALSE, TRUE);
         ASSERT_TRUE(engine.Run([&] { return engine.Count(ENGINE_LINK_LOST) == 1; }));
         EXPECT_EQ(engine.m_lines.back(), TEXT_HOST_DISCONNECTED);
-        EXPECT_FALSE(engine.IsJobChosen(JOB_HOST));
+        EXPECT_FALSE(engine.Engine().IsJobChosen(JOB_HOST));
         EXPECT_FALSE(engine.IsReaderRunning());
         EXPECT_EQ(engine.CountSuccesses(), 0);
     }
@@ -220,9 +219,9 @@ TEST(LiveLink, StrayBytesNeverPassARefusedRemoteFrame)
     ASSERT_TRUE(sim.Start());
     {
         CLiveEngine engine(sim.PortPath(), true);
-        ASSERT_EQ(engine.LoadRemoteFile(CString::FromUtf8(samples.RemotePath())), FILE_LOADED);
-        engine.StartSupervisor();
-        ASSERT_TRUE(engine.Run([&] { return engine.IsHostConnected() && engine.State() == STATE_PROBE; }));
+        ASSERT_EQ(engine.Engine().LoadRemoteFile(CString::FromUtf8(samples.RemotePath())), FILE_LOADED);
+        engine.Engine().StartSupervisor();
+        ASSERT_TRUE(engine.Run([&] { return engine.Engine().IsHostConnected() && engine.Engine().State() == STATE_PROBE; }));
         engine.Start(TRUE, FALSE);
         ASSERT_TRUE(engine.Run([&] { return engine.Count(ENGINE_JOB_ENDED) == 1; }));
         EXPECT_EQ(engine.m_lastEnd, JOB_END_FRAME_REFUSED);

@@ -19,13 +19,13 @@ protected:
     {
         e.Reply(IDENTIFY_OK);
         e.Reply(readReply);
-        ASSERT_EQ(e.State(), STATE_WRITE);
+        ASSERT_EQ(e.Engine().State(), STATE_WRITE);
     }
 
     // Accepts every block until the job leaves STATE_WRITE; the block frames sent.
     std::vector<BYTES> AcceptAll()
     {
-        for (int guard = 0; guard < 200 && e.State() == STATE_WRITE; ++guard) e.Reply({REPLY_ACK});
+        for (int guard = 0; guard < 200 && e.Engine().State() == STATE_WRITE; ++guard) e.Reply({REPLY_ACK});
         return FramesWithOpcode(e.Link().Requests(), CMD_WRITE_HOST);
     }
 
@@ -35,7 +35,7 @@ protected:
 TEST_F(HostJob, IdentifiesThenAsksForTheReadOfAddressZero)
 {
     e.Reply(IDENTIFY_OK);
-    EXPECT_EQ(e.State(), STATE_READ_CHECK);
+    EXPECT_EQ(e.Engine().State(), STATE_READ_CHECK);
     EXPECT_EQ(e.Link().ExpectedReplyLen(), READ_REPLY_LEN);
     EXPECT_EQ(e.Link().LastRequest(), (BYTES{CMD_READ, 0x00, 0x00, 0x00}));
 }
@@ -85,7 +85,7 @@ TEST(HostJobImage, TopByteOfASlotNeverReachesTheDevice)
         e.BeginJobs(false, true);
         e.Reply(IDENTIFY_OK);
         e.Reply(LongFrameReadReply());
-        while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
+        while (e.Engine().State() == STATE_WRITE) e.Reply({REPLY_ACK});
         runs[run] = e.Link().Requests();
     }
     EXPECT_EQ(runs[0], runs[1]);
@@ -112,8 +112,8 @@ TEST_P(HostBlockOrder, RunsFromTheStartUpTo15000ThenZero)
     EXPECT_EQ(FrameAddress(frames[frames.size() - 2]), 0x15000u);
     EXPECT_EQ(FrameAddress(frames.back()), 0u);
 
-    EXPECT_EQ(e.State(), STATE_JOB_DONE);
-    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
+    EXPECT_EQ(e.Engine().State(), STATE_JOB_DONE);
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_HOST));
     EXPECT_EQ(e.m_history.back(), TEXT_HOST_SUCCEEDED);
     ASSERT_GE(e.m_progress.size(), 3u);
     EXPECT_EQ(e.m_progress.front(), 1);
@@ -154,9 +154,9 @@ TEST_F(HostJob, RefusedLastBlockIsResentAndEndsOnlyWhenAccepted)
     const BYTES last = e.Link().LastRequest();
     e.Reply({REPLY_NAK});
     EXPECT_EQ(e.Link().LastRequest(), last);
-    EXPECT_EQ(e.State(), STATE_WRITE);
+    EXPECT_EQ(e.Engine().State(), STATE_WRITE);
     e.Reply({REPLY_ACK});
-    EXPECT_EQ(e.State(), STATE_JOB_DONE);
+    EXPECT_EQ(e.Engine().State(), STATE_JOB_DONE);
 }
 
 // The line may go as the device restarts after its last answer: the answer
@@ -178,7 +178,7 @@ TEST_P(HostLastAnswer, EndsOnItsAnswerWithTheReaderStoppedSinceAndSendsNothing)
     const size_t nRequests = e.Link().RequestCount();
     e.Link().SetReaderRunning(FALSE);
     e.Reply({GetParam().answer});
-    EXPECT_EQ(e.State(), GetParam().nextState);
+    EXPECT_EQ(e.Engine().State(), GetParam().nextState);
     EXPECT_EQ(e.m_history.back(), GetParam().text);
     EXPECT_EQ(e.Link().RequestCount(), nRequests);
 }
@@ -195,7 +195,7 @@ TEST_F(HostJob, NoiseAnswersChangeNothing)
     for (const BYTES& noise : {BYTES{0x05}, BYTES{0x02}, BYTES{0x01, 0x01}, BYTES{}}) {
         e.Reply(noise);
         EXPECT_EQ(e.Link().RequestCount(), nRequests);
-        EXPECT_EQ(e.State(), STATE_WRITE);
+        EXPECT_EQ(e.Engine().State(), STATE_WRITE);
         EXPECT_TRUE(e.m_progress.empty());
     }
 }
@@ -215,9 +215,9 @@ TEST_P(HostFailure, LogsItsLineAndLeavesTheJob)
     const auto& c = GetParam();
     c.reachAndFail(e);
     EXPECT_EQ(e.m_history.back(), c.text);
-    EXPECT_EQ(e.State(), c.nextState);
-    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
-    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
+    EXPECT_EQ(e.Engine().State(), c.nextState);
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_HOST));
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_REMOTE));
     EXPECT_EQ(e.CountEnds(JOB_END_NONE), 1);
 }
 
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostJob, IdentificationFoundAtByteOneToo)
 {
     e.Reply({0x61, 0x07, 0x04, 0x11, 0x22, 0x33, 0x44, 0x55});
-    EXPECT_EQ(e.State(), STATE_READ_CHECK);
+    EXPECT_EQ(e.Engine().State(), STATE_READ_CHECK);
 }
 
 TEST_F(HostJob, WrongLengthReadStopsTheReaderAndSendsNothing)
@@ -272,7 +272,7 @@ TEST_F(HostJob, ReaderStoppedBeforeTheFirstBlockKeepsTheReadCheckState)
     e.Link().SetReaderRunning(FALSE);
     const size_t nRequests = e.Link().RequestCount();
     e.Reply(ShortFrameReadReply());
-    EXPECT_EQ(e.State(), STATE_READ_CHECK);
+    EXPECT_EQ(e.Engine().State(), STATE_READ_CHECK);
     EXPECT_TRUE(e.IsShortFrame());
     EXPECT_EQ(e.Link().RequestCount(), nRequests);
 }

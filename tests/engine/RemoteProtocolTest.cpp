@@ -22,7 +22,7 @@ protected:
     {
         e.Reply(IDENTIFY_OK);
         e.Reply(readReply);
-        ASSERT_EQ(e.State(), STATE_WRITE);
+        ASSERT_EQ(e.Engine().State(), STATE_WRITE);
     }
 
     std::vector<BYTES> Frames() const { return FramesWithOpcode(e.Link().Requests(), CMD_WRITE_REMOTE); }
@@ -66,7 +66,7 @@ TEST_F(RemoteJob, WholeImageThenSuccessAtTheLastFramesAnswer)
 {
     StartWriting();
     for (int answer = 1; answer <= 22; ++answer) {
-        ASSERT_EQ(e.State(), STATE_WRITE) << answer;
+        ASSERT_EQ(e.Engine().State(), STATE_WRITE) << answer;
         e.Reply({REPLY_ACK});
     }
     const std::vector<BYTES> frames = Frames();
@@ -79,15 +79,15 @@ TEST_F(RemoteJob, WholeImageThenSuccessAtTheLastFramesAnswer)
     }
     EXPECT_EQ(e.m_progress.back(), 97);
     // Sent is not written: the job waits for the device to accept it.
-    EXPECT_EQ(e.State(), STATE_WRITE);
-    EXPECT_TRUE(e.IsJobChosen(JOB_REMOTE));
+    EXPECT_EQ(e.Engine().State(), STATE_WRITE);
+    EXPECT_TRUE(e.Engine().IsJobChosen(JOB_REMOTE));
     EXPECT_EQ(e.CountLines(TEXT_REMOTE_SUCCEEDED), 0);
 
     e.Reply({REPLY_ACK});
     EXPECT_EQ(e.m_progress.back(), 100);
     EXPECT_EQ(e.m_history.back(), TEXT_REMOTE_SUCCEEDED);
-    EXPECT_EQ(e.State(), STATE_JOB_DONE);
-    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
+    EXPECT_EQ(e.Engine().State(), STATE_JOB_DONE);
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_REMOTE));
     EXPECT_EQ(e.CountEvents(ENGINE_BLOCK_SENT), 23);
     EXPECT_EQ(Frames().size(), 23u);
 }
@@ -99,8 +99,8 @@ TEST_F(RemoteJob, RefusedLastFrameIsAFailureNotASuccess)
     e.Reply({REPLY_NAK});
     EXPECT_EQ(e.CountLines(TEXT_REMOTE_SUCCEEDED), 0);
     EXPECT_EQ(e.m_history.back(), TEXT_READ_FAILED_RETRY);
-    EXPECT_EQ(e.State(), STATE_PROBE);
-    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
+    EXPECT_EQ(e.Engine().State(), STATE_PROBE);
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_REMOTE));
     EXPECT_EQ(Frames().size(), 23u);
 }
 
@@ -108,7 +108,7 @@ TEST_F(RemoteJob, CountAMultipleOf512EndsWithAFrameOfSlotsPastTheImage)
 {
     e.FileManager().m_nRemoteWords = 23 * 512;
     StartWriting();
-    while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
+    while (e.Engine().State() == STATE_WRITE) e.Reply({REPLY_ACK});
     const std::vector<BYTES> frames = Frames();
     ASSERT_EQ(frames.size(), 24u);
     EXPECT_EQ(FrameAddress(frames.back()), 2u * 23 * 512);
@@ -120,8 +120,8 @@ TEST_F(RemoteJob, FrameNeverTakesSlotsFrom80000On)
     e.FileManager().m_nRemoteWords = 0x80000;
     for (DWORD i = 0x80000; i < 0x80200; ++i) g_dwRemoteImage[i] = 0x00001111u;
     StartWriting();
-    while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
-    EXPECT_EQ(e.State(), STATE_JOB_DONE);
+    while (e.Engine().State() == STATE_WRITE) e.Reply({REPLY_ACK});
+    EXPECT_EQ(e.Engine().State(), STATE_JOB_DONE);
     const std::vector<BYTES> frames = Frames();
     ASSERT_EQ(frames.size(), 1025u);
     const BYTES& last = frames.back();
@@ -143,9 +143,9 @@ TEST_P(RemoteFailure, EndsTheJobKeepsTheLinkAndSendsNothingMore)
     const auto& c = GetParam();
     c.reachAndFail(e);
     EXPECT_EQ(e.m_history.back(), c.text);
-    EXPECT_EQ(e.State(), STATE_PROBE);
-    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
-    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
+    EXPECT_EQ(e.Engine().State(), STATE_PROBE);
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_REMOTE));
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_HOST));
     EXPECT_TRUE(e.Link().IsReaderRunning());
     EXPECT_EQ(e.Link().Stops(), 0);
     const size_t nRequests = e.Link().RequestCount();
@@ -204,7 +204,7 @@ TEST_F(RemoteJob, WordCountLimitsAreInclusive)
         engine.BeginJobs(true, false);
         engine.Reply(IDENTIFY_OK);
         engine.Reply(LongFrameReadReply());
-        EXPECT_EQ(engine.State(), STATE_WRITE) << nWords;
+        EXPECT_EQ(engine.Engine().State(), STATE_WRITE) << nWords;
     }
 }
 
@@ -215,7 +215,7 @@ TEST_F(RemoteJob, ReaderStoppedAtABlockAnswerSendsNothingAndSaysNothing)
     const size_t nLines = e.m_history.size();
     const size_t nRequests = e.Link().RequestCount();
     e.Reply({REPLY_ACK});
-    EXPECT_EQ(e.State(), STATE_WRITE);
+    EXPECT_EQ(e.Engine().State(), STATE_WRITE);
     EXPECT_EQ(e.Link().RequestCount(), nRequests);
     EXPECT_EQ(e.m_history.size(), nLines);
 }
@@ -227,11 +227,11 @@ TEST(RemoteJobFirst, RunsFirstWhenBothJobsArePending)
     e.BeginJobs(true, true);
     e.Reply(IDENTIFY_OK);
     e.Reply(LongFrameReadReply());
-    ASSERT_EQ(e.State(), STATE_WRITE);
+    ASSERT_EQ(e.Engine().State(), STATE_WRITE);
     EXPECT_EQ(e.Link().LastRequest()[0], CMD_WRITE_REMOTE);
-    while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
-    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
-    EXPECT_TRUE(e.IsJobChosen(JOB_HOST));
+    while (e.Engine().State() == STATE_WRITE) e.Reply({REPLY_ACK});
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_REMOTE));
+    EXPECT_TRUE(e.Engine().IsJobChosen(JOB_HOST));
 }
 
 } // namespace

@@ -45,13 +45,13 @@ protected:
             e.BeginJobs(false, true);
             e.Reply(IDENTIFY_OK);
             e.Reply(LongFrameReadReply());
-            ASSERT_EQ(e.State(), STATE_WRITE);
+            ASSERT_EQ(e.Engine().State(), STATE_WRITE);
         } else {
             e.OpenLink(CString("/dev/fake0"));
             if (c.where != IDLE_UNCONNECTED) e.Reply({REPLY_READY});
-            if (c.where == SEARCHING_CONNECTED) e.OnSerialClosed(0, 16);  // the line failed: searching again
+            if (c.where == SEARCHING_CONNECTED) e.OnSerialClosed();  // the line failed: searching again
             if (c.where == AFTER_LAST_JOB) {
-                ASSERT_TRUE(e.RequestFinish());
+                ASSERT_TRUE(e.Engine().RequestFinish());
             }
         }
         e.FileManager().m_bRemoteFileReady = c.bRemoteReady ? TRUE : FALSE;
@@ -65,15 +65,15 @@ TEST_P(StartRequest, ChecksInOrder)
 {
     const START_CASE& c = GetParam();
     Arrange(c);
-    const BYTE nState = e.State();
-    EXPECT_EQ(e.RequestUpgrade(c.bRemote, c.bHost, c.bVerify), c.expected);
-    EXPECT_EQ(e.IsJobChosen(JOB_REMOTE), c.bRemoteAfter);
-    EXPECT_EQ(e.IsJobChosen(JOB_HOST), c.bHostAfter);
-    EXPECT_EQ(e.State(), nState) << "the command never moves the state";
+    const BYTE nState = e.Engine().State();
+    EXPECT_EQ(e.Engine().RequestUpgrade(c.bRemote, c.bHost, c.bVerify), c.expected);
+    EXPECT_EQ(e.Engine().IsJobChosen(JOB_REMOTE), c.bRemoteAfter);
+    EXPECT_EQ(e.Engine().IsJobChosen(JOB_HOST), c.bHostAfter);
+    EXPECT_EQ(e.Engine().State(), nState) << "the command never moves the state";
     const bool bAccepted = c.expected == START_ACCEPTED;
     EXPECT_EQ(e.m_progress, bAccepted ? std::vector<int>{0} : std::vector<int>{}) << "a refusal leaves the bar alone";
     // An accepted start holds the images until its job has run.
-    EXPECT_EQ(e.IsImageInUse(), bAccepted && (c.bRemoteAfter || c.bHostAfter) ? TRUE : e.IsJobRunning());
+    EXPECT_EQ(e.Engine().IsImageInUse(), bAccepted && (c.bRemoteAfter || c.bHostAfter) ? TRUE : e.Engine().IsJobRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, StartRequest, ::testing::ValuesIn(kCases),
@@ -83,10 +83,10 @@ TEST(StartRequestFiles, ALoadIsRefusedWhileTheImagesAreInUse)
 {
     CTestEngine e;
     e.BeginJobs(false, true);
-    EXPECT_EQ(e.LoadHostFile(CString("/nonexistent/host.JV")), FILE_LOAD_BUSY);
-    EXPECT_EQ(e.LoadRemoteFile(CString("/nonexistent/remote.dat")), FILE_LOAD_BUSY);
+    EXPECT_EQ(e.Engine().LoadHostFile(CString("/nonexistent/host.JV")), FILE_LOAD_BUSY);
+    EXPECT_EQ(e.Engine().LoadRemoteFile(CString("/nonexistent/remote.dat")), FILE_LOAD_BUSY);
     CTestEngine idle;
-    EXPECT_EQ(idle.LoadHostFile(CString("/nonexistent/host.JV")), FILE_LOAD_FAILED);
+    EXPECT_EQ(idle.Engine().LoadHostFile(CString("/nonexistent/host.JV")), FILE_LOAD_FAILED);
 }
 
 } // namespace
@@ -95,10 +95,10 @@ namespace {
 
 void SetLimits(CTestEngine& e, int nJobTimeoutMs, int nMaxResends)
 {
-    ENGINE_TIMING timing = e.Timing();
+    ENGINE_TIMING timing = e.Engine().Timing();
     timing.nJobTimeoutMs = nJobTimeoutMs;
     timing.nMaxResends = nMaxResends;
-    e.SetTiming(timing);
+    e.Engine().SetTiming(timing);
 }
 
 // The block frames the host job has sent since it began writing.
@@ -117,9 +117,9 @@ TEST(JobLimits, ARefusedBlockGoesOutAgainOnlyAsOftenAsAllowed)
         e.Reply(IDENTIFY_OK);
         e.Reply(LongFrameReadReply());
         for (int k = 0; k < nMax; ++k) e.Reply({REPLY_NAK});
-        EXPECT_EQ(e.State(), STATE_WRITE) << nMax;
+        EXPECT_EQ(e.Engine().State(), STATE_WRITE) << nMax;
         e.Reply({REPLY_NAK});
-        EXPECT_EQ(e.State(), STATE_PROBE) << nMax;
+        EXPECT_EQ(e.Engine().State(), STATE_PROBE) << nMax;
         EXPECT_EQ(HostFrames(e), static_cast<size_t>(nMax) + 1) << "the block and its resends";
         EXPECT_EQ(e.CountEnds(JOB_END_BLOCK_REFUSED_TOO_OFTEN), 1);
         EXPECT_FALSE(e.HasJobsLeft());
@@ -139,7 +139,7 @@ TEST(JobLimits, AnAcceptedBlockStartsTheCountAfresh)
         e.Reply({REPLY_NAK});
         e.Reply({REPLY_ACK});
     }
-    EXPECT_EQ(e.State(), STATE_WRITE);
+    EXPECT_EQ(e.Engine().State(), STATE_WRITE);
     EXPECT_EQ(e.CountEnds(JOB_END_NONE), 0);
 }
 
@@ -151,7 +151,7 @@ TEST(JobLimits, WithoutALimitARefusedBlockGoesOutForEver)
     e.Reply(IDENTIFY_OK);
     e.Reply(LongFrameReadReply());
     for (int k = 0; k < 200; ++k) e.Reply({REPLY_NAK});
-    EXPECT_EQ(e.State(), STATE_WRITE);
+    EXPECT_EQ(e.Engine().State(), STATE_WRITE);
     EXPECT_EQ(HostFrames(e), 201u);
 }
 
@@ -162,16 +162,16 @@ TEST(JobLimits, AJobThatHearsNothingEndsAtTheTimeOut)
     SetLimits(e, 40, 0);
     e.Link().SetResponder([](const BYTES& request) { return request[0] == CMD_PROBE ? BYTES{REPLY_READY} : BYTES{}; });
     e.FileManager().m_bHostFileReady = TRUE;
-    e.StartSupervisor();
-    ASSERT_TRUE(e.Run([&] { return e.IsHostConnected() && e.State() == STATE_PROBE; }));
-    ASSERT_EQ(e.RequestUpgrade(FALSE, TRUE, FALSE), START_ACCEPTED);
+    e.Engine().StartSupervisor();
+    ASSERT_TRUE(e.Run([&] { return e.Engine().IsHostConnected() && e.Engine().State() == STATE_PROBE; }));
+    ASSERT_EQ(e.Engine().RequestUpgrade(FALSE, TRUE, FALSE), START_ACCEPTED);
     ASSERT_TRUE(e.Run([&] { return e.CountEnds(JOB_END_TIMED_OUT) == 1; }));
     const ENGINE_NOTE& note = e.m_notes.back();
     EXPECT_EQ(note.nJob, JOB_HOST);
     EXPECT_EQ(note.nState, STATE_IDENTIFY);
     EXPECT_EQ(note.nExpectedReplyLen, IDENTIFY_REPLY_LEN);
     EXPECT_FALSE(e.HasJobsLeft());
-    EXPECT_EQ(e.State(), STATE_PROBE);
+    EXPECT_EQ(e.Engine().State(), STATE_PROBE);
 }
 
 TEST(JobLimits, WithoutATimeOutASilentJobWaits)
@@ -179,10 +179,10 @@ TEST(JobLimits, WithoutATimeOutASilentJobWaits)
     CTestEngine e;
     e.Link().SetResponder([](const BYTES& request) { return request[0] == CMD_PROBE ? BYTES{REPLY_READY} : BYTES{}; });
     e.FileManager().m_bHostFileReady = TRUE;
-    e.StartSupervisor();
-    ASSERT_TRUE(e.Run([&] { return e.IsHostConnected() && e.State() == STATE_PROBE; }));
-    ASSERT_EQ(e.RequestUpgrade(FALSE, TRUE, FALSE), START_ACCEPTED);
-    EXPECT_FALSE(e.Run([&] { return e.State() != STATE_IDENTIFY && e.State() != STATE_PROBE; }, 300));
+    e.Engine().StartSupervisor();
+    ASSERT_TRUE(e.Run([&] { return e.Engine().IsHostConnected() && e.Engine().State() == STATE_PROBE; }));
+    ASSERT_EQ(e.Engine().RequestUpgrade(FALSE, TRUE, FALSE), START_ACCEPTED);
+    EXPECT_FALSE(e.Run([&] { return e.Engine().State() != STATE_IDENTIFY && e.Engine().State() != STATE_PROBE; }, 300));
     EXPECT_EQ(e.CountEnds(JOB_END_NONE), 0);
 }
 
@@ -195,13 +195,13 @@ TEST(SharedFiles, EnginesSharingOneLoaderSeeItsFilesAndNoOtherDoes)
     CTestEngine first([] { return CString(); }, files);
     CTestEngine second([] { return CString(); }, files);
     CTestEngine own;
-    EXPECT_EQ(&first.Files(), files.get());
-    EXPECT_EQ(&second.Files(), files.get());
-    EXPECT_NE(&own.Files(), files.get());
+    EXPECT_EQ(&first.Engine().Files(), files.get());
+    EXPECT_EQ(&second.Engine().Files(), files.get());
+    EXPECT_NE(&own.Engine().Files(), files.get());
     // Past the file check, stopped only because no device answers yet.
-    EXPECT_EQ(first.RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_NOT_CONNECTED);
-    EXPECT_EQ(second.RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_NOT_CONNECTED);
-    EXPECT_EQ(own.RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_HOST_FILE);
+    EXPECT_EQ(first.Engine().RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_NOT_CONNECTED);
+    EXPECT_EQ(second.Engine().RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_NOT_CONNECTED);
+    EXPECT_EQ(own.Engine().RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_HOST_FILE);
 }
 
 } // namespace

@@ -61,8 +61,8 @@ protected:
     void Connect(FAKE_DEVICE device = {})
     {
         e.Link().SetResponder(Device(device));
-        e.StartSupervisor();
-        ASSERT_TRUE(e.Run([&] { return e.IsHostConnected() && e.State() == STATE_PROBE; }));
+        e.Engine().StartSupervisor();
+        ASSERT_TRUE(e.Run([&] { return e.Engine().IsHostConnected() && e.Engine().State() == STATE_PROBE; }));
     }
 
     // What the start command does with the matching boxes ticked.
@@ -70,11 +70,11 @@ protected:
     {
         e.FileManager().m_bRemoteFileReady = TRUE;
         e.FileManager().m_bHostFileReady = TRUE;
-        ASSERT_EQ(e.RequestUpgrade(bRemote, bHost, FALSE), START_ACCEPTED);
+        ASSERT_EQ(e.Engine().RequestUpgrade(bRemote, bHost, FALSE), START_ACCEPTED);
         e.m_progress.clear();  // the start command's 0; the job's own bar follows
     }
 
-    bool SupervisorEnds() { return e.Run([&] { return !e.IsSupervisorRunning(); }); }
+    bool SupervisorEnds() { return e.Run([&] { return !e.Engine().IsSupervisorRunning(); }); }
 
     CTestEngine e;
 };
@@ -86,11 +86,11 @@ TEST(SupervisorSearch, WithoutAdapterTheLogHoldsOnlyTheSearchLine)
         ++nCalls;
         return CString();
     });
-    e.StartSupervisor();
+    e.Engine().StartSupervisor();
     ASSERT_TRUE(e.Run([&] { return nCalls >= 6 && e.m_log == std::vector<std::string>{TEXT_SEARCHING_PORT}; }));
     EXPECT_GE(e.m_nClears, 5);
     EXPECT_TRUE(e.Link().Opened().empty());
-    EXPECT_EQ(e.State(), STATE_FIND_PORT);
+    EXPECT_EQ(e.Engine().State(), STATE_FIND_PORT);
 }
 
 // A front end whose jobs are all done but whose line dropped before the
@@ -99,16 +99,16 @@ TEST_F(Supervisor, RequestFinishSendsOnlyTheFinishWhenNoJobIsChosen)
 {
     Connect();
     RequestStart(FALSE, TRUE);
-    EXPECT_FALSE(e.RequestFinish());  // a job is chosen: not idle
-    EXPECT_EQ(e.RequestUpgrade(FALSE, FALSE, FALSE), START_REFUSED_CHOOSE_ITEMS);
-    ASSERT_TRUE(e.RequestFinish());
+    EXPECT_FALSE(e.Engine().RequestFinish());  // a job is chosen: not idle
+    EXPECT_EQ(e.Engine().RequestUpgrade(FALSE, FALSE, FALSE), START_REFUSED_CHOOSE_ITEMS);
+    ASSERT_TRUE(e.Engine().RequestFinish());
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, FINISH) == 1; }));
     EXPECT_EQ(CountRequests(e, BYTES{CMD_IDENTIFY}), 0u);
 }
 
 TEST_F(Supervisor, SilentDeviceIsProbedEveryCycleOnTheLineSettings)
 {
-    e.StartSupervisor();
+    e.Engine().StartSupervisor();
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= 3; }));
     EXPECT_EQ(e.m_log, (std::vector<std::string>{TEXT_SEARCHING_PORT, TEXT_SEARCHING_HOST}));
     EXPECT_EQ(e.Link().Opened(), std::vector<std::string>{"/dev/fake0"});
@@ -119,7 +119,7 @@ TEST_F(Supervisor, SilentDeviceIsProbedEveryCycleOnTheLineSettings)
     EXPECT_EQ(open.nStopBits, 1);
     EXPECT_EQ(open.dwEventMask, EV_RXCHAR);
     EXPECT_EQ(e.Link().ExpectedReplyLen(), 1);
-    EXPECT_FALSE(e.IsHostConnected());
+    EXPECT_FALSE(e.Engine().IsHostConnected());
 }
 
 TEST_F(Supervisor, ConnectedIsLoggedOnceNotPerAnswer)
@@ -139,7 +139,7 @@ TEST_F(Supervisor, BothJobsRemoteFirstThenHostThenOneFinish)
     const size_t nProbes = CountRequests(e, PROBE);
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 3; }));
     EXPECT_EQ(CountRequests(e, FINISH), 1u);
-    EXPECT_EQ(e.State(), STATE_PROBE);
+    EXPECT_EQ(e.Engine().State(), STATE_PROBE);
 
     const std::vector<std::string> order{TEXT_REMOTE_STARTED, TEXT_REMOTE_SUCCEEDED, TEXT_HOST_STARTED,
                                          TEXT_HOST_SUCCEEDED};
@@ -189,7 +189,7 @@ TEST_F(Supervisor, RemoteWrongLengthReadKeepsTheLinkAndTheSupervisor)
     ASSERT_TRUE(e.Run([&] { return e.CountEnds(JOB_END_NONE) == 1; }));
     const size_t nProbes = CountRequests(e, PROBE);
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 3; }));
-    EXPECT_TRUE(e.IsSupervisorRunning());
+    EXPECT_TRUE(e.Engine().IsSupervisorRunning());
     EXPECT_EQ(e.Link().Stops(), 0);
 }
 
@@ -201,8 +201,8 @@ TEST_F(Supervisor, HostWrongLengthReadEndsTheSupervisorForTheRestOfTheRun)
     RequestStart(FALSE, TRUE);
     ASSERT_TRUE(SupervisorEnds());
     EXPECT_EQ(e.m_history.back(), TEXT_READ_FAILED_RETRY);
-    EXPECT_EQ(e.State(), STATE_FIND_PORT);
-    EXPECT_FALSE(e.IsSupervisorRunning());
+    EXPECT_EQ(e.Engine().State(), STATE_FIND_PORT);
+    EXPECT_FALSE(e.Engine().IsSupervisorRunning());
     EXPECT_FALSE(e.Link().IsReaderRunning());
 }
 
@@ -215,14 +215,14 @@ TEST(SupervisorAbort, AbortInTheMiddleOfACycleOpensNothingMore)
         release.Wait(DEADLINE_MS);
         return CString("/dev/fake0");
     });
-    e.StartSupervisor();
+    e.Engine().StartSupervisor();
     ASSERT_EQ(entered.Wait(DEADLINE_MS), WAIT_OBJECT_0);
     e.AbortLink();  // the supervisor is in its cycle and would open the port next
     release.SetEvent();
-    ASSERT_TRUE(e.Run([&] { return !e.IsSupervisorRunning(); }));
+    ASSERT_TRUE(e.Run([&] { return !e.Engine().IsSupervisorRunning(); }));
     // Nothing searches after an abort: no reopened link, no probing state.
     EXPECT_TRUE(e.Link().Opened().empty());
-    EXPECT_EQ(e.State(), STATE_FIND_PORT);
+    EXPECT_EQ(e.Engine().State(), STATE_FIND_PORT);
     EXPECT_FALSE(e.Link().IsReaderRunning());
     EXPECT_TRUE(e.IsStopSignalled());
 }
@@ -233,11 +233,11 @@ TEST_F(Supervisor, ExitDuringAJobEndsTheSupervisor)
     silentBlocks.blockAnswer = 0x07;  // ignored by the host job: it keeps waiting
     Connect(silentBlocks);
     RequestStart(FALSE, TRUE);
-    ASSERT_TRUE(e.Run([&] { return e.State() == STATE_WRITE; }));
-    e.RequestExit();
+    ASSERT_TRUE(e.Run([&] { return e.Engine().State() == STATE_WRITE; }));
+    e.Engine().RequestExit();
     ASSERT_TRUE(SupervisorEnds());
-    EXPECT_EQ(e.State(), STATE_EXIT);
-    EXPECT_FALSE(e.IsSupervisorRunning());
+    EXPECT_EQ(e.Engine().State(), STATE_EXIT);
+    EXPECT_FALSE(e.Engine().IsSupervisorRunning());
 }
 
 TEST(SupervisorEnd, EndSupervisorReleasesASupervisorWaitingForTheFront)
@@ -247,11 +247,11 @@ TEST(SupervisorEnd, EndSupervisorReleasesASupervisorWaitingForTheFront)
         searched.SetEvent();
         return CString();
     });
-    e->StartSupervisor();
+    e->Engine().StartSupervisor();
     // Nobody pumps: the supervisor's next log call waits on this thread.
     ASSERT_EQ(searched.Wait(DEADLINE_MS), WAIT_OBJECT_0);
-    e->EndSupervisor();
-    EXPECT_FALSE(e->IsSupervisorRunning());
+    e->Engine().EndSupervisor();
+    EXPECT_FALSE(e->Engine().IsSupervisorRunning());
     e.reset();  // the destructor's second EndSupervisor is harmless
 }
 
@@ -261,27 +261,27 @@ TEST_F(Supervisor, LostLinkClearsTheJobAndTheSupervisorReopensQuietly)
     silentBlocks.blockAnswer = 0x07;
     Connect(silentBlocks);
     RequestStart(FALSE, TRUE);
-    ASSERT_TRUE(e.Run([&] { return e.State() == STATE_WRITE; }));
+    ASSERT_TRUE(e.Run([&] { return e.Engine().State() == STATE_WRITE; }));
     e.Queue().PostMessage(WM_SERIAL_CLOSED, 0, 16);
     ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_LINK_LOST) == 1; }));
     EXPECT_EQ(e.CountLines(TEXT_HOST_DISCONNECTED), 1);
-    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_HOST));
     EXPECT_GE(e.Link().Stops(), 1);
-    ASSERT_TRUE(e.Run([&] { return e.Link().Opened().size() == 2 && e.State() == STATE_PROBE; }));
+    ASSERT_TRUE(e.Run([&] { return e.Link().Opened().size() == 2 && e.Engine().State() == STATE_PROBE; }));
     const size_t nProbes = CountRequests(e, PROBE);
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, PROBE) >= nProbes + 2; }));
     EXPECT_EQ(e.CountLines(TEXT_HOST_CONNECTED), 1);
-    EXPECT_TRUE(e.IsHostConnected());
+    EXPECT_TRUE(e.Engine().IsHostConnected());
 }
 
 TEST_F(Supervisor, ReaderThatCannotStartIsReportedAndTriedAgain)
 {
     e.Link().m_bReaderStarts = false;
-    e.StartSupervisor();
+    e.Engine().StartSupervisor();
     ASSERT_TRUE(e.Run([&] { return e.Link().Opened().size() >= 3; }));
     EXPECT_GE(e.CountLines(TEXT_READER_FAILED), 2);
     EXPECT_GE(e.Link().Closes(), 2);
-    EXPECT_EQ(e.State(), STATE_FIND_PORT);
+    EXPECT_EQ(e.Engine().State(), STATE_FIND_PORT);
 }
 
 // Replies handled without the supervisor: the shared rules of both jobs.
@@ -301,16 +301,16 @@ TEST_P(SharedRules, StartRequestIsTakenOnlyAtTheNextReadyAnswer)
 {
     e.OpenLink(CString("/dev/fake0"));
     e.Reply({REPLY_READY, REPLY_READY});  // two bytes: not a ready answer
-    EXPECT_FALSE(e.IsHostConnected());
+    EXPECT_FALSE(e.Engine().IsHostConnected());
     e.Reply({REPLY_READY});
-    EXPECT_TRUE(e.IsHostConnected());
-    ASSERT_EQ(e.RequestUpgrade(Remote(), !Remote(), FALSE), START_ACCEPTED);
+    EXPECT_TRUE(e.Engine().IsHostConnected());
+    ASSERT_EQ(e.Engine().RequestUpgrade(Remote(), !Remote(), FALSE), START_ACCEPTED);
     e.m_progress.clear();
     EXPECT_EQ(e.Link().RequestCount(), 0u);
     e.Reply({REPLY_READY, REPLY_READY});
     EXPECT_EQ(e.Link().RequestCount(), 0u);
     e.Reply({REPLY_READY});
-    EXPECT_EQ(e.State(), STATE_IDENTIFY);
+    EXPECT_EQ(e.Engine().State(), STATE_IDENTIFY);
     EXPECT_EQ(e.Link().ExpectedReplyLen(), IDENTIFY_REPLY_LEN);
     EXPECT_EQ(e.Link().Requests(), std::vector<BYTES>{BYTES{CMD_IDENTIFY}});
     const bool bRemote = GetParam() == JOB_REMOTE;
@@ -323,9 +323,9 @@ TEST_P(SharedRules, ReplyWithoutALinkClearsBothJobs)
     e.BeginJobs(Remote(), !Remote());
     e.AbortLink();  // the link goes, the job flags stay
     e.Reply({REPLY_ACK});
-    EXPECT_EQ(e.State(), STATE_FIND_PORT);
-    EXPECT_FALSE(e.IsJobChosen(JOB_REMOTE));
-    EXPECT_FALSE(e.IsJobChosen(JOB_HOST));
+    EXPECT_EQ(e.Engine().State(), STATE_FIND_PORT);
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_REMOTE));
+    EXPECT_FALSE(e.Engine().IsJobChosen(JOB_HOST));
     EXPECT_EQ(e.CountEnds(JOB_END_NONE), 1);
 }
 
@@ -335,11 +335,11 @@ TEST_P(SharedRules, RepliesBetweenJobsAreIgnored)
     e.BeginJobs(true, true);
     e.Reply(IDENTIFY_OK);
     e.Reply(LongFrameReadReply());
-    while (e.State() == STATE_WRITE) e.Reply({REPLY_ACK});
-    ASSERT_EQ(e.State(), STATE_JOB_DONE);
+    while (e.Engine().State() == STATE_WRITE) e.Reply({REPLY_ACK});
+    ASSERT_EQ(e.Engine().State(), STATE_JOB_DONE);
     const size_t nRequests = e.Link().RequestCount();
     e.Reply({Remote() ? REPLY_READY : REPLY_ACK});
-    EXPECT_EQ(e.State(), STATE_JOB_DONE);
+    EXPECT_EQ(e.Engine().State(), STATE_JOB_DONE);
     EXPECT_EQ(e.Link().RequestCount(), nRequests);
 }
 
@@ -350,14 +350,14 @@ TEST(Dispatch, ReadyAnswersWithoutAJobOnlyMarkTheConnection)
 {
     CTestEngine e;
     e.Reply({REPLY_READY, 0x00});
-    EXPECT_FALSE(e.IsHostConnected());
+    EXPECT_FALSE(e.Engine().IsHostConnected());
     e.Reply({REPLY_READY});
     e.Reply({REPLY_READY});
-    EXPECT_TRUE(e.IsHostConnected());
+    EXPECT_TRUE(e.Engine().IsHostConnected());
     EXPECT_EQ(e.CountLines(TEXT_HOST_CONNECTED), 1);
     EXPECT_EQ(e.Link().RequestCount(), 0u);
     MSG other{WM_USER + 99, 0, 0};
-    EXPECT_FALSE(e.DispatchSerialMessage(other));
+    EXPECT_FALSE(e.Engine().DispatchSerialMessage(other));
     // Every reply is handed back, the ignored one included, so the reader may
     // fill the buffer again.
     EXPECT_EQ(e.Link().RepliesTaken(), 3u);
@@ -418,10 +418,10 @@ protected:
     {
         ENGINE_TIMING timing;  // the defaults: 10 ms before a later remote frame, 1,000 ms after the finish
         timing.nCycleMs = nCycleMs;
-        e.SetTiming(timing);
+        e.Engine().SetTiming(timing);
         e.Link().SetResponder(m_times.Wrap(Device()));
-        e.StartSupervisor();
-        ASSERT_TRUE(e.Run([&] { return e.IsHostConnected() && e.State() == STATE_PROBE; }, DEADLINE_MS + nCycleMs));
+        e.Engine().StartSupervisor();
+        ASSERT_TRUE(e.Run([&] { return e.Engine().IsHostConnected() && e.Engine().State() == STATE_PROBE; }, DEADLINE_MS + nCycleMs));
     }
 
     CRequestTimes m_times;
@@ -451,7 +451,7 @@ TEST_F(SupervisorPauses, AnOpeningAStartAndAJobsEndAreActedOnAtOnce)
 TEST_F(SupervisorPauses, TheFinishHoldsTheNextProbeBackForASecond)
 {
     ConnectWithCycle(2);
-    ASSERT_TRUE(e.RequestFinish());
+    ASSERT_TRUE(e.Engine().RequestFinish());
     ASSERT_TRUE(e.Run([&] { return CountRequests(e, FINISH) == 1; }));
     const auto finish = m_times.Of(FINISH).front();
     CRequestTimes::Clock::time_point probe;
@@ -465,7 +465,7 @@ TEST(SupervisorEnd, ExitWithoutARunningSupervisorChangesNothing)
 {
     CTestEngine e;
     e.OpenLink(CString("/dev/fake0"));
-    e.RequestExit();
-    EXPECT_EQ(e.State(), STATE_PROBE);
+    e.Engine().RequestExit();
+    EXPECT_EQ(e.Engine().State(), STATE_PROBE);
     EXPECT_FALSE(e.IsStopSignalled());
 }

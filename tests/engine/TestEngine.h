@@ -4,6 +4,7 @@
 // milliseconds; nothing here sleeps.
 #include "engine/EngineTexts.h"
 #include "engine/QueuedEngine.h"
+#include "tests/engine/EngineTestAccess.h"
 #include "tests/engine/RecordingLink.h"
 
 #include <atomic>
@@ -22,13 +23,17 @@ public:
         timing.nCycleMs = 2;
         timing.nFinishPauseMs = 2;
         timing.nRemoteFramePauseMs = 0;
-        SetTiming(timing);
+        Engine().SetTiming(timing);
     }
-    ~CTestEngine() override { EndSupervisor(); }
 
-    using CUpgradeEngine::AbortLink;
-    using CUpgradeEngine::FileManager;
-    using CUpgradeEngine::OpenLink;
+    // The steps no front end reaches.
+    CFileManage& FileManager() { return CEngineTestAccess::FileManager(Engine()); }
+    BOOL OpenLink(const CString& portName) { return CEngineTestAccess::OpenLink(Engine(), portName); }
+    void AbortLink() { CEngineTestAccess::AbortLink(Engine()); }
+    long OnSerialClosed() { return CEngineTestAccess::OnSerialClosed(Engine()); }
+    BOOL IsStopSignalled() const { return CEngineTestAccess::IsStopSignalled(Engine()); }
+    BOOL HasJobsLeft() const { return CEngineTestAccess::HasJobsLeft(Engine()); }
+    BOOL IsShortFrame() const { return CEngineTestAccess::IsShortFrame(Engine()); }
 
     // The chosen jobs asked for through the start command and begun at the
     // device's ready answer: the identification is out. What that took
@@ -40,7 +45,7 @@ public:
         FileManager().m_bHostFileReady = TRUE;
         OpenLink(CString("/dev/fake0"));
         Reply({REPLY_READY});
-        RequestUpgrade(bRemote ? TRUE : FALSE, bHost ? TRUE : FALSE, FALSE);
+        Engine().RequestUpgrade(bRemote ? TRUE : FALSE, bHost ? TRUE : FALSE, FALSE);
         Reply({REPLY_READY});
         Link().ClearRequests();
         m_log.clear();
@@ -50,11 +55,17 @@ public:
         m_notes.clear();
     }
 
-    CRecordingLink& Link() { return static_cast<CRecordingLink&>(m_serialPort); }
-    const CRecordingLink& Link() const { return static_cast<const CRecordingLink&>(m_serialPort); }
+    CRecordingLink& Link() { return static_cast<CRecordingLink&>(CEngineTestAccess::Link(Engine())); }
+    const CRecordingLink& Link() const
+    {
+        return static_cast<const CRecordingLink&>(CEngineTestAccess::Link(const_cast<CUpgradeEngine&>(Engine())));
+    }
 
     // A reply as the reader would deliver it, handled at once.
-    void Reply(const BYTES& bytes) { OnSerialReceived(static_cast<WPARAM>(Link().Fill(bytes)), 1); }
+    void Reply(const BYTES& bytes)
+    {
+        CEngineTestAccess::OnSerialReceived(Engine(), static_cast<WPARAM>(Link().Fill(bytes)));
+    }
 
     // Pumps, delivering the responder's replies one at a time, until done().
     bool Run(const std::function<bool()>& done, int timeoutMs = 10000)

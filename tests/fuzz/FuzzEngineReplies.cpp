@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     e.FileManager().m_nRemoteWords = FUZZ_REMOTE_WORDS;
     e.BeginJobs(bRemote, !bRemote);
 
-    while (!in.Empty() && (e.IsJobChosen(JOB_REMOTE) || e.IsJobChosen(JOB_HOST))) {
-        const BYTE state = e.State();
+    while (!in.Empty() && (e.Engine().IsJobChosen(JOB_REMOTE) || e.Engine().IsJobChosen(JOB_HOST))) {
+        const BYTE state = e.Engine().State();
         const BYTES reply = NextReply(in, state, bShortFrames);
         if (state == STATE_WRITE && ledger.bAny) ledger.accepted[ledger.dwLast] = reply == BYTES{REPLY_ACK};
         e.Reply(reply);
