@@ -1,4 +1,4 @@
-#include "app/JobRecord.h"
+#include "dialog/JobRecord.h"
 
 #include "record/UpgradeRecord.h"
 
@@ -27,13 +27,10 @@ std::string JobRecordLine(const JOB_RECORD& record)
            ",\"file\":" + optional(record.strFile) + ",\"sha256\":" + optional(facts.strSha256) +
            ",\"size_bytes\":" + (facts.bRead ? std::to_string(facts.nSize) : std::string("null")) +
            ",\"started\":" + JsonString(UtcIsoTime(record.started)) + ",\"result\":" +
-           JsonString(JobEndName(record.end)) + ",\"port\":" + optional(record.strPort) + "}";
+           JsonString(record.bClosed ? "closed" : JobEndName(record.end)) + ",\"port\":" + optional(record.strPort) + "}";
 }
 
-bool AppendJobRecord(const JOB_RECORD& record)
+bool AppendJobRecord(const std::string& dir, const JOB_RECORD& record, std::string& error)
 {
-    const std::string dir = WindowRecordDir();
-    if (dir.empty()) return false;
-    std::string error;
     return AppendRecordLine(dir, record.started, JobRecordLine(record), error);
 }

@@ -8,3 +8,8 @@ void MakeParentFolder(const CString& path)
     std::error_code error;
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
 }
+
+CString FolderOfFile(const CString& path)
+{
+    return CString::FromPathBytes(std::filesystem::path(path.ToPathBytes()).parent_path().string());
+}

@@ -2,12 +2,26 @@
 
 #include <filesystem>
 
+namespace {
+
+// From UTF-16: a narrow path would go through the ANSI code page and lose
+// every character outside it.
+std::filesystem::path WidePath(const CString& path)
+{
+    return std::wstring(reinterpret_cast<const wchar_t*>(path.Units().c_str()), path.Units().size());
+}
+
+} // namespace
+
 void MakeParentFolder(const CString& path)
 {
-    // From UTF-16: a narrow path would go through the ANSI code page and
-    // lose every character outside it.
-    const std::wstring wide(reinterpret_cast<const wchar_t*>(path.Units().c_str()), path.Units().size());
-    const std::filesystem::path folder = std::filesystem::path(wide).parent_path();
+    const std::filesystem::path folder = WidePath(path).parent_path();
     std::error_code error;
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
+}
+
+CString FolderOfFile(const CString& path)
+{
+    const std::wstring folder = WidePath(path).parent_path().wstring();
+    return CString(std::u16string(reinterpret_cast<const char16_t*>(folder.c_str()), folder.size()));
 }

@@ -23,7 +23,7 @@ void CMessageQueue::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ++m_count;
     }
     m_wake.notify_one();
-    if (m_pWake) m_pWake->SetEvent();
+    if (m_wakeCall) m_wakeCall();
 }
 
 BOOL CMessageQueue::SendCall(const std::function<void()>& fn)
@@ -33,7 +33,7 @@ BOOL CMessageQueue::SendCall(const std::function<void()>& fn)
     PendingCall call{&fn, false, false};
     m_calls.push_back(&call);
     m_wake.notify_one();
-    if (m_pWake) m_pWake->SetEvent();
+    if (m_wakeCall) m_wakeCall();
     // A call the pump has taken is waited for even after Close: it uses fn.
     m_callDone.wait(lock, [&] { return call.done || (m_closed && !call.taken); });
     if (!call.done) {

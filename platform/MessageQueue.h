@@ -5,7 +5,6 @@
 //
 // Threads: PostMessage and SendCall from any thread; GetMessage only from
 // the one pumping thread; Close from the pumping thread.
-#include "platform/Sync.h"
 #include "platform/Types.h"
 
 #include <condition_variable>
@@ -46,10 +45,10 @@ public:
     // Calls waiting for the pumping thread to take them.
     int WaitingCalls() const;
 
-    // An event set whenever a message or a call arrives, for a pump that
-    // waits in another loop than GetMessage (the window's). Set it before
-    // any other thread uses the queue.
-    void SetWakeEvent(CEvent* pWake) { m_pWake = pWake; }
+    // Called (on the posting thread) whenever a message or a call arrives,
+    // for a pump that waits in another loop than GetMessage (a window's).
+    // Set it before any other thread uses the queue.
+    void SetWakeCall(std::function<void()> wake) { m_wakeCall = std::move(wake); }
 
     // Refuses further calls, releases every caller waiting in SendCall and
     // wakes the pump. Posted messages that are left are dropped.
@@ -74,5 +73,5 @@ private:
     size_t m_count = 0;
     std::vector<PendingCall*> m_calls;
     bool m_closed = false;
-    CEvent* m_pWake = nullptr;
+    std::function<void()> m_wakeCall;
 };

@@ -1,5 +1,6 @@
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"
+#include "platform/Sync.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,11 @@ TEST(MessageQueue, CloseReleasesAWaitingCaller)
     EXPECT_FALSE(queue.SendCall([] {}));
 }
 
-TEST(MessageQueue, WakeEventTellsAnotherLoopOfMessagesAndCalls)
+TEST(MessageQueue, WakeCallTellsAnotherLoopOfMessagesAndCalls)
 {
     CMessageQueue queue;
     CEvent wake;
-    queue.SetWakeEvent(&wake);
+    queue.SetWakeCall([&wake] { wake.SetEvent(); });
     queue.PostMessage(7, 0, 0);
     EXPECT_TRUE(wake.IsSet());
     wake.ResetEvent();

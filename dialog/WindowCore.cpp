@@ -1,0 +1,230 @@
+// The window core's life, the engine's output and events, and the ways out.
+// The commands and the settings are in WindowCommands.cpp.
+#include "dialog/WindowCore.h"
+
+#include "dialog/AppTexts.h"
+#include "dialog/Resource.h"
+#include "engine/EngineTexts.h"
+#include "platform/Sync.h"
+
+#include <cstdio>
+
+CWindowCore::CWindowCore(CWindowFace& face, std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
+                         WINDOW_SETUP setup)
+    : m_face(face),
+      m_setup(std::move(setup)),
+      m_pump([this] { m_face.WakeWindowThread(); }, [this](const MSG& msg) { m_engine.DispatchSerialMessage(msg); }),
+      m_engine(*this, std::move(port), std::move(portFinder))
+{
+    m_engine.SetTiming(m_setup.timing);
+    // The loaders' boxes too appear over this window.
+    m_previousSink = SetMessageBoxSink([this](const CString& text, UINT type) { return m_face.ShowMessageBox(text, type); });
+}
+
+CWindowCore::~CWindowCore()
+{
+    OnDialogEnding();
+    SetMessageBoxSink(std::move(m_previousSink));
+}
+
+void CWindowCore::OnInitDialog()
+{
+    if (m_bInitialised) return;
+    m_bInitialised = true;
+    SetProgress(0);
+    m_face.SetTicked(IDC_CHECK_UPGRADE_REMOTE, TRUE);
+    m_face.SetTicked(IDC_CHECK_UPGRADE_HOST, FALSE);
+    m_face.SetTicked(IDC_CHECK_VERIFY, TRUE);
+    m_engine.StartSupervisor();
+    // After the supervisor has started, as the restore's log lines expect.
+    LoadSettings();
+}
+
+void CWindowCore::OnWake()
+{
+    m_pump.Pump();
+}
+
+void CWindowCore::OnDialogEnding()
+{
+    if (m_bEnded) return;
+    m_bEnded = true;
+    // The operator left while a job ran: it is on record as closed.
+    if (m_jobRecord.nJob != JOB_NONE) RecordJob(JOB_END_ABORTED, true);
+    // The supervisor may be waiting on this thread; it is released first.
+    m_engine.EndSupervisor();
+    m_pump.CloseMessages();
+}
+
+BOOL CWindowCore::MayLeave()
+{
+    if (!m_bWriting) return TRUE;
+    return m_face.ShowMessageBox(TEXT_CONFIRM_LEAVE, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+void CWindowCore::Leave(int nResult)
+{
+    OnDialogEnding();
+    m_face.EndDialog(nResult);
+}
+
+void CWindowCore::OnBnClickedExit()
+{
+    if (m_bEnded || !MayLeave()) return;
+    // A supervisor that has already ended leaves the state as it stands.
+    m_engine.RequestExit();
+    Sleep(static_cast<DWORD>(m_setup.nExitPauseMs));
+    Leave(IDOK);
+}
+
+// Escape and the close box: no exit state, the supervisor is ended all the
+// same before the dialog lets go.
+void CWindowCore::OnCloseRequest()
+{
+    if (m_bEnded || !MayLeave()) return;
+    Leave(IDCANCEL);
+}
+
+const CString& CWindowCore::BoxText(int nId) const
+{
+    return nId == IDC_EDIT_REMOTE_FILE ? m_remoteBox : m_hostBox;
+}
+
+void CWindowCore::SetBox(int nId, const CString& text)
+{
+    (nId == IDC_EDIT_REMOTE_FILE ? m_remoteBox : m_hostBox) = text;
+    m_face.SetBoxText(nId, text);
+}
+
+void CWindowCore::Log(const CString& text)
+{
+    m_log.Append(text);
+    ShowLog();
+}
+
+void CWindowCore::ShowLog()
+{
+    size_t nUnchanged = 0;
+    if (m_log.TakeChange(nUnchanged)) m_face.ShowLogLines(m_log.Lines(), nUnchanged);
+}
+
+void CWindowCore::SetProgress(int nPos)
+{
+    m_nProgress = nPos;
+    m_face.SetProgressPos(nPos);
+}
+
+void CWindowCore::FrontAppendLog(const CString& text)
+{
+    if (m_bInSupervisorCall) {
+        m_log.AppendSearchLine(text);
+    } else {
+        m_log.Append(text);
+    }
+    ShowLog();
+}
+
+void CWindowCore::FrontClearLog()
+{
+    m_log.Clear();
+    ShowLog();
+}
+
+void CWindowCore::FrontResetLog(const CString& text)
+{
+    m_log.ResetForSearch(text);
+    ShowLog();
+}
+
+void CWindowCore::FrontSetProgress(int nPos)
+{
+    SetProgress(nPos);
+}
+
+BOOL CWindowCore::RunOnFrontThread(const std::function<void()>& fn)
+{
+    // Only the supervisor's calls come this way.
+    return m_pump.Call([this, &fn] {
+        m_bInSupervisorCall = true;
+        fn();
+        m_bInSupervisorCall = false;
+    });
+}
+
+void CWindowCore::CloseFrontThreadCalls()
+{
+    m_pump.CloseCalls();
+}
+
+void CWindowCore::OnEngineEvent(const ENGINE_NOTE& note)
+{
+    switch (note.event) {
+    case ENGINE_JOB_STARTED:
+        OnJobStarted(note.nJob);
+        return;
+    case ENGINE_BLOCK_SENT:
+    case ENGINE_BLOCK_RESENT:
+        m_bWriting = true;
+        return;
+    case ENGINE_JOB_ENDED:
+        OnJobEnded(note);
+        return;
+    case ENGINE_CHAIN_ENDED:
+        OnChainEnded(note);
+        return;
+    default:
+        return;
+    }
+}
+
+void CWindowCore::OnJobStarted(int nJob)
+{
+    m_bWriting = false;
+    m_jobRecord = JOB_RECORD{nJob, (nJob == JOB_REMOTE ? m_remoteBox : m_hostBox).ToUtf8(),
+                             std::chrono::system_clock::now(), m_engine.PortInUse().ToUtf8(), JOB_END_NONE};
+}
+
+void CWindowCore::OnJobEnded(const ENGINE_NOTE& note)
+{
+    m_bWriting = false;
+    if (note.end == JOB_END_TIMED_OUT) {
+        // The engine has no line for a device that went silent; the bar
+        // must not stand at a share the device never finished.
+        Log(TEXT_JOB_TIMED_OUT);
+        SetProgress(0);
+    }
+    if (m_jobRecord.nJob != JOB_NONE) RecordJob(note.end, false);
+}
+
+// A chain the lost link cut off keeps its whole story in view through the
+// search, which would otherwise wipe it and leave a bar that reads like
+// success; any other end keeps its own last line, the outcome.
+void CWindowCore::OnChainEnded(const ENGINE_NOTE& note)
+{
+    m_bWriting = false;
+    if (note.end != JOB_END_LINK_LOST) {
+        m_log.KeepLastLine();
+        return;
+    }
+    if (m_jobRecord.nJob != JOB_NONE) RecordJob(JOB_END_LINK_LOST, false);
+    SetProgress(0);
+    m_log.KeepAllEndingWith(TEXT_HOST_DISCONNECTED);
+}
+
+void CWindowCore::RecordJob(JOB_END end, bool bClosed)
+{
+    JOB_RECORD record = m_jobRecord;
+    m_jobRecord.nJob = JOB_NONE;
+    if (m_setup.recordDir.empty()) return;
+    record.end = end;
+    record.bClosed = bClosed;
+    std::string error;
+    if (AppendJobRecord(m_setup.recordDir, record, error) || m_bRecordFailureTold) return;
+    // Once: the upgrade goes on without its record.
+    m_bRecordFailureTold = true;
+    if (m_setup.bRecordFailureInLog && !m_bEnded) {
+        Log(CString(TEXT_RECORD_FAILED) + CString::FromUtf8(error));
+    } else {
+        std::fprintf(stderr, "pelorun: the upgrade record could not be written: %s\n", error.c_str());
+    }
+}
