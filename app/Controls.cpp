@@ -61,6 +61,13 @@ int CListBox::GetCount() const
     return List() ? List()->count() : 0;
 }
 
+int CListBox::DeleteString(int index)
+{
+    if (!List() || index < 0 || index >= List()->count()) return LB_ERR;
+    delete List()->takeItem(index);
+    return List()->count();
+}
+
 int CListBox::SetCurSel(int index)
 {
     if (!List() || index < 0 || index >= List()->count()) return LB_ERR;

@@ -45,6 +45,8 @@ public:
     // the index of the new line.
     int InsertString(int index, const CString& text);
     int GetCount() const;
+    // Removes the line; the count left, or LB_ERR for no such line.
+    int DeleteString(int index);
     // Makes the line current and scrolls it into view; no highlight, as the
     // lines cannot be selected.
     int SetCurSel(int index);

@@ -8,17 +8,6 @@
 #include <QFileInfo>
 #include <QScreen>
 
-std::vector<FILE_FILTER> ParseFileFilter(const CString& filter)
-{
-    std::vector<FILE_FILTER> pairs;
-    const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty() && parts[i + 1].isEmpty()) break;
-        pairs.push_back(FILE_FILTER{FromQString(parts[i]), FromQString(parts[i + 1])});
-    }
-    return pairs;
-}
-
 QString CaseBlindPattern(const QString& pattern)
 {
     QString out;
@@ -46,12 +35,6 @@ QStringList ToNameFilters(const CString& filter)
                            QLatin1Char(')');
     }
     return nameFilters;
-}
-
-CString FolderOfFile(const CString& path)
-{
-    if (path.IsEmpty()) return CString();
-    return FromQString(QFileInfo(ToQString(path)).absolutePath());
 }
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const CString& defaultExt, const CString& fileName, DWORD dwFlags,

@@ -4,6 +4,7 @@
 // match file names whatever their letter case.
 //
 // Threads: the window's thread only.
+#include "dialog/FileFilter.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -14,19 +15,10 @@
 class QFileDialog;
 class QWidget;
 
-struct FILE_FILTER {
-    CString shownName;
-    CString patterns;   // one or more, separated by ';'
-};
-
-// The pairs of a bar-separated filter, in order; a trailing half pair is dropped.
-std::vector<FILE_FILTER> ParseFileFilter(const CString& filter);
 // "*.dat" -> "*.[dD][aA][tT]": a wildcard that ignores letter case.
 QString CaseBlindPattern(const QString& pattern);
 // The filter in the form the toolkit's dialog takes, one entry per pair.
 QStringList ToNameFilters(const CString& filter);
-// The folder that holds the file at path (empty for an empty path).
-CString FolderOfFile(const CString& path);
 
 class CFileDialog {
 public:

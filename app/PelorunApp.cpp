@@ -3,11 +3,11 @@
 #include "app/NamedPort.h"
 #include "app/PelorunDlg.h"
 #include "app/SettingsPath.h"
-#include "app/WindowMessageBox.h"
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
 #include "devsim/DeviceSim.h"
+#include "record/UpgradeRecord.h"
 
 #include <cstdio>
 #include <memory>
@@ -51,12 +51,11 @@ BOOL CPelorunApp::InitInstance()
     // unless the operator says it does not.
     pPort->SetPtyKeepsLinePace(m_options.bSimulate || m_options.bUnpaced ? FALSE : TRUE);
 
-    MessageBoxSink previousSink;
-    {
-        CPelorunDlg dialog(std::move(pPort), portFinder, DefaultSettingsPath());
-        previousSink = SetMessageBoxSink(WindowMessageBoxSink(&dialog));
-        dialog.DoModal();
-    }
-    SetMessageBoxSink(previousSink);
+    WINDOW_SETUP setup;
+    setup.settingsReadPath = setup.settingsWritePath = DefaultSettingsPath();
+    setup.recordDir = WindowRecordDir();
+    setup.bSimulated = m_options.bSimulate;
+    CPelorunDlg dialog(std::move(pPort), portFinder, std::move(setup));
+    dialog.DoModal();
     return FALSE;
 }

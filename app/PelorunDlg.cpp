@@ -1,14 +1,14 @@
-// The window itself: its controls from the template, its initialisation,
-// the engine's output and the ways out.
+// The window itself: its controls from the template, its layout, and the
+// face the window core draws and asks through.
 #include "app/PelorunDlg.h"
 
 #include "app/AppIcon.h"
 #include "app/DialogFont.h"
-#include "dialog/DialogTemplate.h"
 #include "app/DialogUnits.h"
+#include "app/FileDialog.h"
+#include "app/WindowMessageBox.h"
+#include "dialog/DialogTemplate.h"
 #include "dialog/Resource.h"
-#include "engine/EngineTexts.h"
-#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStyle>
 
 #include <algorithm>
@@ -77,23 +78,26 @@ QWidget* CreateWidget(const DLG_CONTROL& control, QWidget* pParent)
 
 } // namespace
 
-CPelorunDlg::CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
-                         const CString& settingsPath, QWidget* pParent)
+CPelorunDlg::CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder, WINDOW_SETUP setup,
+                         QWidget* pParent)
     : QDialog(pParent),
-      CUpgradeEngine(std::move(port), std::move(portFinder)),
       m_hIcon(AppIcon()),
-      m_pump(this, [this](const MSG& msg) { DispatchSerialMessage(msg); }),
-      m_settingsPath(settingsPath)
+      m_notifier(std::make_unique<QSocketNotifier>(m_wake.Fd(), QSocketNotifier::Read)),
+      m_core(*this, std::move(port), std::move(portFinder), std::move(setup))
 {
     CreateControls();
     DoDataExchange();
+    // Reset before the core drains: a wake that lands after the drain sets
+    // the event again, so nothing is left behind.
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
+        m_wake.ResetEvent();
+        m_core.OnWake();
+    });
 }
 
 CPelorunDlg::~CPelorunDlg()
 {
-    // Before any of the window's data goes: the supervisor may be waiting
-    // on this thread, and the reader posts into m_pump.
-    EndSupervisor();
+    m_core.OnDialogEnding();
 }
 
 void CPelorunDlg::CreateControls()
@@ -202,14 +206,8 @@ BOOL CPelorunDlg::OnInitDialog()
     m_bInitialised = true;
     setWindowIcon(m_hIcon);
     m_ctrlProgress.SetRange(0, 100);
-    m_ctrlProgress.SetPos(0);
-    m_chkUpgradeRemote.SetCheck(BST_CHECKED);
-    m_chkUpgradeHost.SetCheck(BST_UNCHECKED);
-    m_chkVerify.SetCheck(BST_CHECKED);
     if (const QScreen* pScreen = screen()) FitToScreen(pScreen->availableGeometry());
-    StartSupervisor();
-    // After the supervisor has started, as the restore's log lines expect.
-    LoadSettings();
+    m_core.OnInitDialog();
     if (QWidget* exitButton = GetDlgItem(IDC_EXIT)) exitButton->setFocus(Qt::OtherFocusReason);
     return TRUE;
 }
@@ -220,144 +218,73 @@ int CPelorunDlg::DoModal()
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-BOOL CPelorunDlg::OnCommand(int nId)
+void CPelorunDlg::reject()
 {
-    switch (nId) {
-    case IDC_EXIT: OnBnClickedExit(); return TRUE;
-    case IDC_OPEN_REMOTE_FILE: OnBnClickedOpenRemoteFile(); return TRUE;
-    case IDC_OPEN_HOST_FILE: OnBnClickedOpenHostFile(); return TRUE;
-    case IDC_START_UPGRADE: OnBnClickedStartUpgrade(); return TRUE;
-    case IDC_CLEAR_LOG: OnClearLog(); return TRUE;
-    default: return FALSE;
-    }
-}
-
-void CPelorunDlg::OnBnClickedExit()
-{
-    // A supervisor that has already ended leaves the state as it stands.
-    RequestExit();
-    Sleep(static_cast<DWORD>(m_nExitPauseMs));
-    accept();
-}
-
-void CPelorunDlg::OnClearLog()
-{
-    m_bKeepLinkLost = false;
-    m_nKeptRow = -1;
-    m_listLog.ResetContent();
-    m_listLog.Invalidate();
+    m_core.OnCommand(IDCANCEL);
 }
 
 void CPelorunDlg::done(int nResult)
 {
-    // Escape and a close request come here without the exit state; the
-    // supervisor is ended all the same, before the dialog lets go.
-    EndSupervisor();
-    m_pump.CloseMessages();
+    // Whatever ends the dialog, the engine's threads end first.
+    m_core.OnDialogEnding();
     QDialog::done(nResult);
 }
 
-void CPelorunDlg::FrontAppendLog(const CString& text)
+void CPelorunDlg::EndDialog(int nResult)
 {
-    // The supervisor's search lines go above a kept failure, so it stays
-    // the last thing the search shows.
-    if (m_bInSupervisorCall && m_nKeptRow >= 0) {
-        m_listLog.InsertString(m_nKeptRow++, text);
-    } else {
-        m_listLog.AddString(text);
-    }
+    QDialog::done(nResult == IDOK ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void CPelorunDlg::ShowLogLines(const std::vector<CString>& lines, size_t nUnchanged)
+{
+    while (m_listLog.GetCount() > static_cast<int>(nUnchanged)) m_listLog.DeleteString(m_listLog.GetCount() - 1);
+    for (size_t i = nUnchanged; i < lines.size(); ++i) m_listLog.AddString(lines[i]);
     const int nCount = m_listLog.GetCount();
-    if (nCount > 1) m_listLog.SetCurSel(nCount - 1);
+    if (nCount > 0) m_listLog.SetCurSel(nCount - 1);
 }
 
-void CPelorunDlg::FrontClearLog()
-{
-    m_listLog.ResetContent();
-    m_nKeptRow = -1;
-    // The start command empties the log on this thread: the operator has
-    // moved on from the failure.
-    if (!m_bInSupervisorCall) {
-        m_bKeepLinkLost = false;
-        return;
-    }
-    KeepInterruptedJobInView();
-}
-
-// The search empties the log and writes its line every cycle; when the log
-// already shows what that would leave, nothing changes and nothing repaints.
-void CPelorunDlg::FrontResetLog(const CString& text)
-{
-    const int nCount = m_listLog.GetCount();
-    const bool bSearchLineAlone = !m_bKeepLinkLost && nCount == 1;
-    const bool bSearchLineAboveKept = m_bKeepLinkLost && nCount == 2 && m_nKeptRow == 1 &&
-                                      m_listLog.GetText(1) == CString(TEXT_HOST_DISCONNECTED);
-    if (m_bInSupervisorCall && !m_bJobRunning && (bSearchLineAlone || bSearchLineAboveKept) &&
-        m_listLog.GetText(0) == text) {
-        return;
-    }
-    CUpgradeEngine::FrontResetLog(text);
-}
-
-// The supervisor empties the log only while it searches; a job still
-// running then has lost its link (the reader's failure, another or no
-// adapter, a reply with no link), which the search would otherwise wipe
-// from view, leaving a bar that reads like success.
-void CPelorunDlg::KeepInterruptedJobInView()
-{
-    if (m_bJobRunning.exchange(false)) {
-        m_bKeepLinkLost = true;
-        m_ctrlProgress.SetPos(0);
-    }
-    if (m_bKeepLinkLost) m_nKeptRow = m_listLog.AddString(TEXT_HOST_DISCONNECTED);
-}
-
-void CPelorunDlg::OnEngineEvent(const ENGINE_NOTE& note)
-{
-    switch (note.event) {
-    case ENGINE_JOB_STARTED:
-        m_bJobRunning = true;
-        m_jobRecord = JOB_RECORD{note.nJob,
-                                 (note.nJob == JOB_REMOTE ? m_editRemoteFile : m_editHostFile).GetWindowText().ToUtf8(),
-                                 std::chrono::system_clock::now(), PortInUse().ToUtf8(), JOB_END_NONE};
-        return;
-    case ENGINE_JOB_ENDED:
-        if (m_jobRecord.nJob != JOB_NONE) {
-            m_jobRecord.end = note.end;
-            AppendJobRecord(m_jobRecord);  // a lost line shows nothing in the window
-            m_jobRecord.nJob = JOB_NONE;
-        }
-        if (note.end == JOB_END_SUCCEEDED) {
-            m_bJobRunning = HasJobsLeft();  // a second job follows
-            return;
-        }
-        // A failure with the link kept is the job's own verdict, already
-        // logged; one without a link is the interruption kept above.
-        if (State() != STATE_FIND_PORT) m_bJobRunning = false;
-        return;
-    case ENGINE_FINISH_SENT:
-        m_bJobRunning = false;
-        return;
-    default:
-        return;
-    }
-}
-
-void CPelorunDlg::FrontSetProgress(int nPos)
+void CPelorunDlg::SetProgressPos(int nPos)
 {
     m_ctrlProgress.SetPos(nPos);
 }
 
-BOOL CPelorunDlg::RunOnFrontThread(const std::function<void()>& fn)
+void CPelorunDlg::SetBoxText(int nId, const CString& text)
 {
-    // Only the supervisor's log calls come this way.
-    return m_pump.Call([this, &fn] {
-        m_bInSupervisorCall = true;
-        fn();
-        m_bInSupervisorCall = false;
-    });
+    (nId == IDC_EDIT_REMOTE_FILE ? m_editRemoteFile : m_editHostFile).SetWindowText(text);
 }
 
-void CPelorunDlg::CloseFrontThreadCalls()
+BOOL CPelorunDlg::IsTicked(int nId) const
 {
-    m_pump.CloseCalls();
+    const CButton& box = nId == IDC_CHECK_UPGRADE_REMOTE ? m_chkUpgradeRemote
+                         : nId == IDC_CHECK_UPGRADE_HOST ? m_chkUpgradeHost
+                                                         : m_chkVerify;
+    return box.GetCheck() == BST_CHECKED;
+}
+
+void CPelorunDlg::SetTicked(int nId, BOOL bTicked)
+{
+    CButton& box = nId == IDC_CHECK_UPGRADE_REMOTE ? m_chkUpgradeRemote
+                   : nId == IDC_CHECK_UPGRADE_HOST ? m_chkUpgradeHost
+                                                   : m_chkVerify;
+    box.SetCheck(bTicked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+BOOL CPelorunDlg::ChooseFile(const char* pszFilter, const CString& folder, CString& path)
+{
+    CFileDialog dialog(TRUE, CString(), CString(), 0, pszFilter, this);
+    dialog.SetInitialFolder(folder);
+    if (dialog.DoModal() != IDOK) return FALSE;
+    path = dialog.GetPathName();
+    return TRUE;
+}
+
+int CPelorunDlg::ShowMessageBox(const CString& text, UINT type)
+{
+    // The sink's way: a box asked for from another thread is queued there.
+    return WindowMessageBoxSink(this)(text, type);
+}
+
+void CPelorunDlg::WakeWindowThread()
+{
+    m_wake.SetEvent();
 }

@@ -1,55 +1,43 @@
 #pragma once
-// The main window: a modal dialog built from template 102 that carries the
-// upgrade engine. It shows the two file paths, the upgrade options, the log
-// and the progress, and runs the three commands behind its buttons.
+// The main window on Qt: dialog 102 drawn from the control table, with the
+// window core behind it. The window only draws and forwards; what any
+// command does, what the log keeps and what goes on record is the core's.
 //
 // Threads: the window's own thread constructs, initialises, runs every
-// command and handler and destroys it. The supervisor reaches the log and
-// the progress only through RunOnFrontThread, which waits for the window's
-// thread; the port's reader only posts into MessageTarget(). Every way out
-// (退出, Escape, a close request, destruction) ends the supervisor and the
-// reader before the window's data goes.
+// handler and destroys it. The engine's threads reach the core through its
+// pump, which this window serves when woken (an event it watches).
 #include "app/Controls.h"
-#include "app/JobRecord.h"
-#include "app/WindowPump.h"
-#include "engine/UpgradeEngine.h"
+#include "dialog/WindowCore.h"
+#include "platform/Sync.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
 
+#include <memory>
 #include <vector>
 
-class QCloseEvent;
+class QSocketNotifier;
 
-class CPelorunDlg : public QDialog, public CUpgradeEngine {
+class CPelorunDlg : public QDialog, private CWindowFace {
     Q_OBJECT
 
 public:
     // port: the line the engine drives; portFinder: asked every cycle for the
-    // device path (empty: none); settingsPath: where the two file paths live.
-    CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
-                const CString& settingsPath, QWidget* pParent = nullptr);
+    // device path (empty: none); setup: the settings file, the record, the
+    // timing.
+    CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder, WINDOW_SETUP setup,
+                QWidget* pParent = nullptr);
     ~CPelorunDlg() override;
 
-    // Initialises once: options, progress range, supervisor, settings.
+    // Initialises once: fits the screen, then the core's start.
     BOOL OnInitDialog();
     // Initialises and runs the window until it ends: IDOK through 退出,
     // IDCANCEL through Escape or a close request.
     int DoModal();
-
     // The command map: the buttons and command 1001. FALSE for an id it
     // does not know.
-    BOOL OnCommand(int nId);
-
-    void OnBnClickedExit();
-    void OnBnClickedOpenRemoteFile();
-    void OnBnClickedOpenHostFile();
-    void OnBnClickedStartUpgrade();
-    void OnClearLog();
-
-    void SaveSettings();
-    void LoadSettings();
+    BOOL OnCommand(int nId) { return m_core.OnCommand(nId); }
 
     // When the dialog with its frame does not fit the available area (a
     // high scale on a small screen), shrinks its font and with it the whole
@@ -59,9 +47,7 @@ public:
 
     // The control with this id, or none.
     QWidget* GetDlgItem(int nId) const;
-    const CString& SettingsPath() const { return m_settingsPath; }
-    // Pause of the exit command before the dialog ends.
-    int m_nExitPauseMs = 100;
+    const CWindowCore& Core() const { return m_core; }
 
     CListBox m_listLog;
     QIcon m_hIcon;
@@ -75,60 +61,36 @@ public:
 public slots:
     // Every way out of the dialog ends here.
     void done(int nResult) override;
-
-protected:
-    void FrontAppendLog(const CString& text) override;
-    void FrontClearLog() override;
-    void FrontResetLog(const CString& text) override;
-    void FrontSetProgress(int nPos) override;
-    BOOL RunOnFrontThread(const std::function<void()>& fn) override;
-    void CloseFrontThreadCalls() override;
-    CMessageTarget* MessageTarget() override { return &m_pump; }
-    void OnEngineEvent(const ENGINE_NOTE& note) override;
+    // Escape and the close box: the core decides, and may ask first.
+    void reject() override;
 
 private:
-    // What differs between the two file commands (and their restore).
-    struct FILE_COMMAND {
-        const char* pszFilter;
-        CEdit CPelorunDlg::*pBox;
-        FILE_LOAD (CUpgradeEngine::*pLoader)(const CString&);
-        const char* pszReadyText;
-        const char* pszFailureText;
-    };
-    static const FILE_COMMAND s_remoteFileCommand;
-    static const FILE_COMMAND s_hostFileCommand;
-
     void CreateControls();
     // Lays the template out in its font, scaled by dScale (1: as designed).
     void LayOut(double dScale);
     // What the window manager adds around the dialog, or an estimate of it.
     QSize FrameAllowance() const;
     void DoDataExchange();
-    void OpenFileCommand(const FILE_COMMAND& command);
-    void RestoreFile(const CString& path, const FILE_COMMAND& command);
 
-    // A job cut off by a lost link or an adapter change stays in view
-    // through the supervisor's search (PelorunDlg.cpp, FrontClearLog).
-    void KeepInterruptedJobInView();
+    // CWindowFace.
+    void ShowLogLines(const std::vector<CString>& lines, size_t nUnchanged) override;
+    void SetProgressPos(int nPos) override;
+    void SetBoxText(int nId, const CString& text) override;
+    BOOL IsTicked(int nId) const override;
+    void SetTicked(int nId, BOOL bTicked) override;
+    BOOL ChooseFile(const char* pszFilter, const CString& folder, CString& path) override;
+    int ShowMessageBox(const CString& text, UINT type) override;
+    void WakeWindowThread() override;
+    void EndDialog(int nResult) override;
 
     QHash<int, QWidget*> m_controls;
     // Every control, static ones included, in template order.
     std::vector<QWidget*> m_placed;
     QFont m_templateFont;
-    // A job has begun and the engine has not yet given its verdict on the
-    // whole chain (success of the last job, or a failure that keeps the
-    // link). Written by the window's thread and the supervisor.
-    std::atomic<bool> m_bJobRunning{false};
-    // Window's thread only: the interrupted job's line is kept at the
-    // supervisor's clears, in row m_nKeptRow (-1: not in the list now), until
-    // the operator's start command or clear empties the log.
-    bool m_bKeepLinkLost = false;
-    int m_nKeptRow = -1;
-    // Window's thread only: a supervisor's log call is running.
-    bool m_bInSupervisorCall = false;
-    // Window's thread only: the running job, for its line in the record.
-    JOB_RECORD m_jobRecord;
-    CWindowPump m_pump;
-    CString m_settingsPath;
     bool m_bInitialised = false;
+    // Set from any thread to wake this one; watched by m_notifier.
+    CEvent m_wake;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    // Last: it ends the engine before the window's parts go.
+    CWindowCore m_core;
 };

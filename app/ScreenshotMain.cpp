@@ -60,7 +60,9 @@ int main(int argc, char** argv)
     const std::string port = sim.PortPath();
     auto pPort = std::make_unique<CSerialPortEx>();
     pPort->SetPtyKeepsLinePace(FALSE);  // the simulated device answers at once
-    CPelorunDlg dlg(std::move(pPort), [port] { return CString(port); }, CString(settings));
+    WINDOW_SETUP setup;
+    setup.settingsReadPath = setup.settingsWritePath = CString(settings);
+    CPelorunDlg dlg(std::move(pPort), [port] { return CString(port); }, std::move(setup));
     dlg.OnInitDialog();
     dlg.show();
     if (!QTest::qWaitFor([&] { return LogHas(dlg, TEXT_HOST_CONNECTED); }, DEADLINE_MS))
@@ -72,6 +74,6 @@ int main(int argc, char** argv)
         return Fail("the upgrade did not finish");
 
     const bool bSaved = dlg.grab().save(QString::fromLocal8Bit(argv[1]));
-    dlg.EndSupervisor();
+    dlg.done(QDialog::Accepted);
     return bSaved ? 0 : Fail("cannot write the picture");
 }

@@ -18,23 +18,32 @@ QWidget* BoxParent(QWidget* pOwner)
     return QApplication::activeWindow();
 }
 
-int ShowOnGuiThread(const CString& text, UINT type, QWidget* pOwner)
+} // namespace
+
+int ShowWindowMessageBox(const CString& text, UINT type, QWidget* pOwner)
 {
     std::unique_ptr<QMessageBox> box(CreateWindowMessageBox(text, type, pOwner));
-    box->exec();
-    return IDOK;
+    const int nButton = box->exec();
+    if ((type & MB_YESNO) != MB_YESNO) return IDOK;
+    return nButton == QMessageBox::Yes ? IDYES : IDNO;
 }
-
-} // namespace
 
 QMessageBox* CreateWindowMessageBox(const CString& text, UINT type, QWidget* pOwner)
 {
     const bool warning = (type & MB_ICONWARNING) == MB_ICONWARNING;
+    const bool question = (type & MB_YESNO) == MB_YESNO;
     auto* box = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::NoIcon,
-                                QApplication::applicationName(), ToQString(text), QMessageBox::Ok,
-                                BoxParent(pOwner));
+                                QApplication::applicationName(), ToQString(text),
+                                question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, BoxParent(pOwner));
     box->setWindowModality(Qt::ApplicationModal);
-    box->setDefaultButton(QMessageBox::Ok);
+    if (question) {
+        const bool bNoFirst = (type & MB_DEFBUTTON2) == MB_DEFBUTTON2;
+        box->setDefaultButton(bNoFirst ? QMessageBox::No : QMessageBox::Yes);
+        // Escape answers No: the operator stays.
+        box->setEscapeButton(QMessageBox::No);
+    } else {
+        box->setDefaultButton(QMessageBox::Ok);
+    }
     return box;
 }
 
@@ -43,10 +52,10 @@ MessageBoxSink WindowMessageBoxSink(QWidget* pOwner)
     // The owner may be gone by the time a queued box is shown.
     const QPointer<QWidget> owner(pOwner);
     return [owner](const CString& text, UINT type) {
-        if (QThread::currentThread() == qApp->thread()) return ShowOnGuiThread(text, type, owner);
+        if (QThread::currentThread() == qApp->thread()) return ShowWindowMessageBox(text, type, owner);
         // Never wait for the GUI thread from elsewhere: it may be joining us.
         QMetaObject::invokeMethod(
-            qApp, [text, type, owner] { ShowOnGuiThread(text, type, owner); }, Qt::QueuedConnection);
+            qApp, [text, type, owner] { ShowWindowMessageBox(text, type, owner); }, Qt::QueuedConnection);
         return IDOK;
     };
 }
