@@ -3,9 +3,14 @@
 #include "app/Controls.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QScreen>
 
 QString CaseBlindPattern(const QString& pattern)
@@ -66,13 +71,38 @@ void CFileDialog::SetInitialFolder(const CString& folder)
     if (!dir.isEmpty() && QDir(dir).exists()) m_pDialog->setDirectory(dir);
 }
 
+namespace {
+
+// Chinese file names are wide, and the dialog's own columns are cut for
+// Latin ones: the name column gets room for a long Chinese name, the size
+// column for thousands of KiB. Returns the width the columns need.
+int WidenColumns(QFileDialog& dialog)
+{
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree) return 0;
+    const QFontMetrics metrics(tree->font());
+    const int nPadding = 3 * metrics.height();   // the icon and the margins
+    QHeaderView* header = tree->header();
+    header->resizeSection(0, metrics.horizontalAdvance(QString(22, QChar(0x6587)) + QStringLiteral(".dat")) + nPadding);
+    header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("9,999.99 KiB")) + nPadding);
+    int nWidth = 0;
+    for (int i = 0; i < header->count(); ++i) nWidth += header->isSectionHidden(i) ? 0 : header->sectionSize(i);
+    if (auto* sidebar = dialog.findChild<QWidget*>(QStringLiteral("sidebar"))) nWidth += sidebar->sizeHint().width();
+    return nWidth + 2 * nPadding;
+}
+
+} // namespace
+
 int CFileDialog::DoModal()
 {
+    const int nColumns = WidenColumns(*m_pDialog);
     // On a small screen at a high scale its own size would put its buttons
     // off the screen.
     if (const QScreen* pScreen = m_pDialog->screen()) {
         const QSize room = pScreen->availableGeometry().size() * 9 / 10;
-        m_pDialog->resize(m_pDialog->sizeHint().boundedTo(room).expandedTo(m_pDialog->minimumSizeHint()));
+        QSize wanted = m_pDialog->sizeHint();
+        wanted.setWidth(std::max(wanted.width(), nColumns));
+        m_pDialog->resize(wanted.boundedTo(room).expandedTo(m_pDialog->minimumSizeHint()));
     }
     if (m_pDialog->exec() != QDialog::Accepted) return IDCANCEL;
     const QStringList chosen = m_pDialog->selectedFiles();

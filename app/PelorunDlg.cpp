@@ -239,8 +239,9 @@ void CPelorunDlg::ShowLogLines(const std::vector<CString>& lines, size_t nUnchan
 {
     while (m_listLog.GetCount() > static_cast<int>(nUnchanged)) m_listLog.DeleteString(m_listLog.GetCount() - 1);
     for (size_t i = nUnchanged; i < lines.size(); ++i) m_listLog.AddString(lines[i]);
+    // From the second line on the newest is current, and so in view.
     const int nCount = m_listLog.GetCount();
-    if (nCount > 0) m_listLog.SetCurSel(nCount - 1);
+    if (nCount > 1) m_listLog.SetCurSel(nCount - 1);
 }
 
 void CPelorunDlg::SetProgressPos(int nPos)

@@ -19,7 +19,7 @@
 
 class QSocketNotifier;
 
-class CPelorunDlg : public QDialog, private CWindowFace {
+class CPelorunDlg : public QDialog, public CWindowFace {
     Q_OBJECT
 
 public:
@@ -47,6 +47,7 @@ public:
 
     // The control with this id, or none.
     QWidget* GetDlgItem(int nId) const;
+    CWindowCore& Core() { return m_core; }
     const CWindowCore& Core() const { return m_core; }
 
     CListBox m_listLog;
@@ -72,7 +73,7 @@ private:
     QSize FrameAllowance() const;
     void DoDataExchange();
 
-    // CWindowFace.
+    // CWindowFace: what the core draws and asks through.
     void ShowLogLines(const std::vector<CString>& lines, size_t nUnchanged) override;
     void SetProgressPos(int nPos) override;
     void SetBoxText(int nId, const CString& text) override;

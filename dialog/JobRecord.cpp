@@ -27,7 +27,8 @@ std::string JobRecordLine(const JOB_RECORD& record)
            ",\"file\":" + optional(record.strFile) + ",\"sha256\":" + optional(facts.strSha256) +
            ",\"size_bytes\":" + (facts.bRead ? std::to_string(facts.nSize) : std::string("null")) +
            ",\"started\":" + JsonString(UtcIsoTime(record.started)) + ",\"result\":" +
-           JsonString(record.bClosed ? "closed" : JobEndName(record.end)) + ",\"port\":" + optional(record.strPort) + "}";
+           JsonString(record.bClosed ? "closed" : JobEndName(record.end)) + ",\"port\":" + optional(record.strPort) +
+           ",\"simulated\":" + (record.bSimulated ? "true" : "false") + "}";
 }
 
 bool AppendJobRecord(const std::string& dir, const JOB_RECORD& record, std::string& error)

@@ -16,6 +16,7 @@ struct JOB_RECORD {
     std::string strPort;
     JOB_END end = JOB_END_NONE;
     bool bClosed = false;      // the operator closed the window while it ran
+    bool bSimulated = false;   // the device was the built-in simulated one
 };
 
 // The record's name for how a job ended ("succeeded", "link-lost", ...).

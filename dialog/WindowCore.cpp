@@ -182,6 +182,7 @@ void CWindowCore::OnJobStarted(int nJob)
     m_bWriting = false;
     m_jobRecord = JOB_RECORD{nJob, (nJob == JOB_REMOTE ? m_remoteBox : m_hostBox).ToUtf8(),
                              std::chrono::system_clock::now(), m_engine.PortInUse().ToUtf8(), JOB_END_NONE};
+    m_jobRecord.bSimulated = m_setup.bSimulated;
 }
 
 void CWindowCore::OnJobEnded(const ENGINE_NOTE& note)

@@ -124,11 +124,10 @@ TEST(NamedPortWindow, SaysWhyOnceWhileTheSearchRetriesSilently)
     std::FILE* pOut = std::tmpfile();
     ASSERT_NE(pOut, nullptr);
     auto reporter = std::make_shared<CPortAccessReporter>(path, pOut);
-    CPelorunDlg dlg(std::make_unique<CNamedSerialPort>(reporter), NamedPortFinder(reporter),
-                    CString(dir.Path("plr_bl.sav")));
-    ENGINE_TIMING timing = dlg.Timing();
-    timing.nCycleMs = 5;
-    dlg.SetTiming(timing);
+    WINDOW_SETUP setup;
+    setup.settingsReadPath = setup.settingsWritePath = CString(dir.Path("plr_bl.sav"));
+    setup.timing.nCycleMs = 5;
+    CPelorunDlg dlg(std::make_unique<CNamedSerialPort>(reporter), NamedPortFinder(reporter), std::move(setup));
     dlg.OnInitDialog();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountLines(ReadAll(pOut)) == 1; }, DEADLINE_MS));
@@ -138,10 +137,10 @@ TEST(NamedPortWindow, SaysWhyOnceWhileTheSearchRetriesSilently)
     EXPECT_NE(ReadAll(pOut).find("not a tty"), std::string::npos) << ReadAll(pOut);
 
     // Cycle after cycle: the open keeps failing, nothing more is said.
-    QTest::qWait(20 * dlg.Timing().nCycleMs);
+    QTest::qWait(20 * dlg.Core().Engine().Timing().nCycleMs);
     EXPECT_EQ(CountLines(ReadAll(pOut)), 2) << ReadAll(pOut);
     EXPECT_EQ(LogLines(dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
-    dlg.EndSupervisor();
+    dlg.Core().OnDialogEnding();
     std::fclose(pOut);
 }
 

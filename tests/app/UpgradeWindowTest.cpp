@@ -1,6 +1,6 @@
 // The window against the simulated device on a pseudo-terminal: a whole
-// upgrade started by clicking "开始升级", a file command refused during the
-// job, and every way out of the window while a job runs.
+// upgrade started by clicking "开始升级", every way out of the window while
+// a job writes (each asks first, in a real box), and stray bytes on the line.
 #include "dialog/AppTexts.h"
 #include "dialog/Resource.h"
 #include "dialog/Settings.h"
@@ -8,12 +8,13 @@
 #include "files/Images.h"
 #include "serial/SerialPortEx.h"
 #include "tests/app/WindowTestSupport.h"
-#include "tests/support/ScopedEnv.h"
 #include "samples/SampleFiles.h"
 #include "devsim/DeviceSim.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -79,13 +80,14 @@ protected:
         auto pPort = std::make_unique<CCountingPort>();
         pPort->SetPtyKeepsLinePace(options.bThrottle ? TRUE : FALSE);
         m_pPort = pPort.get();
-        m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), [port] { return CString(port); }, CString(settings));
-        ENGINE_TIMING timing = m_dlg->Timing();
-        timing.nFinishPauseMs = 50;
-        m_dlg->SetTiming(timing);
+        WINDOW_SETUP setup;
+        setup.settingsReadPath = setup.settingsWritePath = CString(settings);
+        setup.recordDir = RecordFolder();
+        setup.timing.nFinishPauseMs = 50;
+        m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), [port] { return CString(port); }, std::move(setup));
         m_dlg->OnInitDialog();
-        ASSERT_TRUE(m_dlg->Files().m_bRemoteFileReady);
-        ASSERT_TRUE(m_dlg->Files().m_bHostFileReady);
+        ASSERT_TRUE(Engine().Files().m_bRemoteFileReady);
+        ASSERT_TRUE(Engine().Files().m_bHostFileReady);
         m_dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return HasLine(*m_dlg, TEXT_HOST_CONNECTED); }, CONNECT_DEADLINE_MS));
@@ -97,6 +99,9 @@ protected:
         if (box->isChecked() != bTicked) QTest::mouseClick(box, Qt::LeftButton);
         ASSERT_EQ(box->isChecked(), bTicked);
     }
+
+    const CUpgradeEngine& Engine() const { return m_dlg->Core().Engine(); }
+    std::string RecordFolder() const { return m_dir.Path("state/pelorun"); }
 
     void TearDown() override
     {
@@ -112,12 +117,11 @@ protected:
 
 TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
 {
-    const CScopedEnv stateHome("XDG_STATE_HOME", m_dir.Path("state"));
     StartWindow({});
     Tick(IDC_CHECK_UPGRADE_REMOTE, true);
     Tick(IDC_CHECK_UPGRADE_HOST, true);
     ClickButton(*m_dlg, IDC_START_UPGRADE);
-    EXPECT_TRUE(m_dlg->IsImageInUse());  // accepted: the job starts at the next ready answer
+    EXPECT_TRUE(Engine().IsImageInUse());  // accepted: the job starts at the next ready answer
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_sim->Counters().nFinishes >= 1; }, UPGRADE_DEADLINE_MS))
         << "log so far: " << ::testing::PrintToString(LogLines(*m_dlg));
@@ -131,22 +135,46 @@ TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
     EXPECT_GT(counters.nHostFrames, 0);
     EXPECT_EQ(counters.nRefused, 0);
     EXPECT_EQ(counters.nFinishes, 1);
-    EXPECT_FALSE(m_dlg->IsJobChosen(JOB_REMOTE));
-    EXPECT_FALSE(m_dlg->IsJobChosen(JOB_HOST));
+    EXPECT_FALSE(Engine().IsJobChosen(JOB_REMOTE));
+    EXPECT_FALSE(Engine().IsJobChosen(JOB_HOST));
     // The record: one line per job and its result, nothing in the window.
-    const std::string folder = m_dir.Path("state/pelorun");
+    const std::string folder = RecordFolder();
     EXPECT_TRUE(QTest::qWaitFor([&] { return RecordLines(folder).size() >= 2; }, 5000));
     const std::vector<std::string> record = RecordLines(folder);
     ASSERT_EQ(record.size(), 2u);
     const std::regex line(R"re(\{"job":"(remote|host)","file":"[^"]+","sha256":"[0-9a-f]{64}","size_bytes":[0-9]+,)re"
-                          R"re("started":"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z","result":"succeeded","port":"[^"]+"\})re");
+                          R"re("started":"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z","result":"succeeded","port":"[^"]+",)re"
+                          R"re("simulated":false\})re");
     EXPECT_TRUE(std::regex_match(record[0], line)) << record[0];
     EXPECT_TRUE(std::regex_match(record[1], line)) << record[1];
     EXPECT_NE(record[0].find(R"("job":"remote")"), std::string::npos) << record[0];
     EXPECT_NE(record[1].find(R"("job":"host")"), std::string::npos) << record[1];
 }
 
-// The ways out of the window, each taken while a job sends its blocks.
+// Answers the next message box that opens: what it said, which button was
+// its default, then a press of the given one.
+struct BOX_SEEN {
+    QString text;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+void AnswerNextBox(QMessageBox::StandardButton answer, BOX_SEEN* pSeen)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, pSeen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        timer->stop();
+        timer->deleteLater();
+        pSeen->text = box->text();
+        if (QPushButton* pDefault = box->defaultButton()) pSeen->defaultButton = box->standardButton(pDefault);
+        box->button(answer)->click();
+    });
+    timer->start();
+}
+
+// The ways out of the window, each taken while a job writes its blocks.
 struct WAY_OUT {
     const char* name;
     void (*take)(CPelorunDlg& dlg);
@@ -166,37 +194,58 @@ const WAY_OUT kWaysOut[] = {
     {"CloseRequest", [](CPelorunDlg& dlg) { dlg.close(); }, QDialog::Rejected, false},
 };
 
-class WayOutTest : public UpgradeWindowTest, public ::testing::WithParamInterface<WAY_OUT> {};
+class WayOutTest : public UpgradeWindowTest, public ::testing::WithParamInterface<WAY_OUT> {
+protected:
+    void StartWritingHostJob()
+    {
+        SIM_OPTIONS slow;
+        slow.bThrottle = true;   // at the line's own rate the host job lasts long enough
+        StartWindow(slow);
+        Tick(IDC_CHECK_UPGRADE_REMOTE, false);
+        Tick(IDC_CHECK_UPGRADE_HOST, true);
+        ClickButton(*m_dlg, IDC_START_UPGRADE);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->Core().IsWriting(); }, UPGRADE_DEADLINE_MS));
+    }
+};
 
-TEST_P(WayOutTest, DuringAJobEndsEveryThread)
+// The question comes first, with "stay" its default; answered so, the
+// window stays and its job goes on.
+TEST_P(WayOutTest, AsksFirstAndNoKeepsTheWindowAndTheJob)
 {
-    SIM_OPTIONS slow;
-    slow.bThrottle = true;   // at the line's own rate the host job lasts long enough
-    StartWindow(slow);
-    Tick(IDC_CHECK_UPGRADE_REMOTE, false);
-    Tick(IDC_CHECK_UPGRADE_HOST, true);
-    ClickButton(*m_dlg, IDC_START_UPGRADE);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dlg->State() == STATE_WRITE; }, UPGRADE_DEADLINE_MS));
+    StartWritingHostJob();
+    BOX_SEEN seen;
+    AnswerNextBox(QMessageBox::No, &seen);
+    GetParam().take(*m_dlg);
+    EXPECT_EQ(seen.text.toStdString(), TEXT_CONFIRM_LEAVE);
+    EXPECT_EQ(seen.defaultButton, QMessageBox::No);
+    EXPECT_TRUE(m_dlg->isVisible());
+    EXPECT_TRUE(Engine().IsSupervisorRunning());
+    const int nFrames = m_sim->Counters().nHostFrames;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim->Counters().nHostFrames > nFrames; }, UPGRADE_DEADLINE_MS))
+        << "the job goes on";
+}
 
-    // A file command now would change the image under the job.
-    const CString hostBefore = m_dlg->m_editHostFile.GetWindowText();
-    EXPECT_FALSE(ClickOpensADialog(*m_dlg, IDC_OPEN_HOST_FILE));
-    EXPECT_EQ(LogLines(*m_dlg).back(), TEXT_UPGRADE_BUSY);
-    EXPECT_EQ(m_dlg->m_editHostFile.GetWindowText(), hostBefore);
-    EXPECT_TRUE(m_dlg->IsJobChosen(JOB_HOST)) << "the job goes on";
-
+TEST_P(WayOutTest, YesEndsEveryThreadAndRecordsTheJobAsClosed)
+{
+    StartWritingHostJob();
+    BOX_SEEN seen;
+    AnswerNextBox(QMessageBox::Yes, &seen);
     const WAY_OUT& way = GetParam();
     way.take(*m_dlg);
+    EXPECT_EQ(seen.text.toStdString(), TEXT_CONFIRM_LEAVE);
     EXPECT_FALSE(m_dlg->isVisible());
     EXPECT_EQ(m_dlg->result(), way.nResult);
-    EXPECT_EQ(m_dlg->State() == STATE_EXIT, way.bExitState);
+    EXPECT_EQ(Engine().State() == STATE_EXIT, way.bExitState);
     // Ended before the window's data goes, not merely asked to end.
-    EXPECT_FALSE(m_dlg->IsSupervisorRunning());
+    EXPECT_FALSE(Engine().IsSupervisorRunning());
     EXPECT_FALSE(m_pPort->IsReaderRunning());
     // A reply that was already queued is not answered any more.
     const int nSends = m_pPort->m_nSends;
     QCoreApplication::processEvents();
     EXPECT_EQ(m_pPort->m_nSends.load(), nSends);
+    const std::vector<std::string> record = RecordLines(RecordFolder());
+    ASSERT_EQ(record.size(), 1u);
+    EXPECT_NE(record[0].find(R"("result":"closed")"), std::string::npos) << record[0];
 }
 
 // A line that turns noisy at the line's pace: from block frame K on, stray
@@ -277,7 +326,7 @@ TEST(ModalRun, DoModalAnswersAsTheWindowEnded)
         });
         EXPECT_EQ(dlg->DoModal(), row.nResult);
         EXPECT_EQ(LogLines(*dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
-        EXPECT_FALSE(dlg->IsSupervisorRunning());
+        EXPECT_FALSE(dlg->Core().Engine().IsSupervisorRunning());
     }
 }
 

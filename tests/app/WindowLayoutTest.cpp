@@ -237,7 +237,7 @@ TEST_F(WindowLayoutTest, ControlsStartAsTheOperatorExpects)
         EXPECT_EQ(button->isDefault(), nId == IDC_EXIT) << nId;
         EXPECT_TRUE(button->isEnabled()) << nId;
     }
-    EXPECT_TRUE(m_dlg->IsSupervisorRunning());
+    EXPECT_TRUE(m_dlg->Core().Engine().IsSupervisorRunning());
 }
 
 TEST_F(WindowLayoutTest, NoFrameCoversAControl)

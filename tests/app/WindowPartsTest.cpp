@@ -1,15 +1,16 @@
-// The window's parts below the commands: the log list, command 1001, the
-// exit pause, the pump that carries the other threads' work onto the
-// window's thread, and the message boxes.
+// The window's toolkit parts: the log list as the core fills it, the
+// supervisor served while a modal dialog is open, the icon, the message
+// boxes and their Chinese texts, and a search that repaints nothing.
 #include "app/AppIcon.h"
 #include "dialog/Resource.h"
 #include "app/ToolkitSetup.h"
 #include "app/WindowMessageBox.h"
-#include "app/WindowPump.h"
 #include "engine/EngineTexts.h"
+#include "dialog/AppTexts.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -30,14 +31,15 @@ class WindowPartsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dlg = MakeIdleWindow(m_dir.Path("plr_bl.sav"));
-        m_dlg->OnInitDialog();
-        m_dlg->EndSupervisor();
-        m_dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        m_dlg = ShowIdleWindow(m_dir.Path("plr_bl.sav"));
     }
 
     QListWidget* List() const { return qobject_cast<QListWidget*>(m_dlg->GetDlgItem(IDC_LIST_LOG)); }
+    // The lines as the core would hand them to the window.
+    void Show(const std::vector<CString>& lines, size_t nUnchanged)
+    {
+        static_cast<CWindowFace&>(*m_dlg).ShowLogLines(lines, nUnchanged);
+    }
 
     CTempFolder m_dir;
     std::unique_ptr<CPelorunDlg> m_dlg;
@@ -45,11 +47,17 @@ protected:
 
 TEST_F(WindowPartsTest, TheNewestLineIsCurrentFromTheSecondLineOnAndInView)
 {
-    m_dlg->AddLogLine("first");
+    m_dlg->Core().OnDialogEnding();   // no search to write over the lines
+    std::vector<CString> lines{CString("first")};
+    Show(lines, 0);
     EXPECT_EQ(List()->currentRow(), -1) << "a single line is not made current";
-    m_dlg->AddLogLine("second");
+    lines.push_back(CString("second"));
+    Show(lines, 1);
     EXPECT_EQ(List()->currentRow(), 1);
-    for (int i = 0; i < 60; ++i) m_dlg->AddLogLine(CString::Format("line %d", i));
+    for (int i = 0; i < 60; ++i) {
+        lines.push_back(CString::Format("line %d", i));
+        Show(lines, lines.size() - 1);
+    }
     const int nLast = List()->count() - 1;
     EXPECT_EQ(nLast, 61);
     EXPECT_EQ(List()->currentRow(), nLast);
@@ -57,31 +65,12 @@ TEST_F(WindowPartsTest, TheNewestLineIsCurrentFromTheSecondLineOnAndInView)
     const QRect lastLine = List()->visualItemRect(List()->item(nLast));
     EXPECT_TRUE(List()->viewport()->rect().intersects(lastLine)) << "the newest line is scrolled into view";
     EXPECT_FALSE(List()->viewport()->rect().intersects(List()->visualItemRect(List()->item(0))));
-    // Lines stay in the order they were added.
+    // Lines stay in the order they were added; a change below the kept rows
+    // replaces only those.
     EXPECT_EQ(m_dlg->m_listLog.GetText(0).ToUtf8(), "first");
     EXPECT_EQ(m_dlg->m_listLog.GetText(nLast).ToUtf8(), "line 59");
-}
-
-TEST_F(WindowPartsTest, CommandOneThousandOneEmptiesTheLog)
-{
-    m_dlg->AddLogLine("a");
-    m_dlg->AddLogLine("b");
-    EXPECT_TRUE(m_dlg->OnCommand(IDC_CLEAR_LOG));
-    EXPECT_EQ(m_dlg->m_listLog.GetCount(), 0);
-    EXPECT_FALSE(m_dlg->OnCommand(4242)) << "no other command is mapped";
-}
-
-TEST_F(WindowPartsTest, ExitWithTheSupervisorEndedLeavesTheStateAndStillPauses)
-{
-    const BYTE nState = m_dlg->State();
-    QElapsedTimer clock;
-    clock.start();
-    ClickButton(*m_dlg, IDC_EXIT);
-    // A lower bound only: the pause never ends early, however busy the machine.
-    EXPECT_GE(clock.elapsed(), m_dlg->m_nExitPauseMs);
-    EXPECT_EQ(m_dlg->State(), nState);
-    EXPECT_EQ(m_dlg->result(), QDialog::Accepted);
-    EXPECT_FALSE(m_dlg->isVisible());
+    Show({CString("first"), CString("other")}, 1);
+    EXPECT_EQ(LogLines(*m_dlg), (std::vector<std::string>{"first", "other"}));
 }
 
 TEST(WindowWhileModal, TheSupervisorIsServedWhileTheFileDialogIsOpen)
@@ -114,71 +103,7 @@ TEST(WindowWhileModal, TheSupervisorIsServedWhileTheFileDialogIsOpen)
     timer.start();
     ClickButton(*dlg, IDC_OPEN_HOST_FILE);
     EXPECT_TRUE(bServedWhileOpen);
-    EXPECT_TRUE(dlg->IsSupervisorRunning());
-}
-
-TEST(WindowPump, NotificationsArriveInOrderOnTheWindowThread)
-{
-    QObject owner;
-    std::vector<MSG> received;
-    std::vector<bool> onOwnerThread;
-    CWindowPump pump(&owner, [&](const MSG& msg) {
-        received.push_back(msg);
-        onOwnerThread.push_back(QThread::currentThread() == owner.thread());
-    });
-    std::thread poster([&] {
-        for (UINT i = 0; i < 100; ++i) pump.PostMessage(WM_USER + 7, i, 1);
-    });
-    poster.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 100; }, 5000));
-    for (UINT i = 0; i < 100; ++i) {
-        EXPECT_EQ(received[i].message, WM_USER + 7);
-        EXPECT_EQ(received[i].wParam, i);
-        EXPECT_TRUE(onOwnerThread[i]);
-    }
-}
-
-TEST(WindowPump, ACallRunsOnTheWindowThreadWhileTheCallerWaits)
-{
-    QObject owner;
-    CWindowPump pump(&owner, [](const MSG&) {});
-    std::atomic<bool> bRanOnOwner{false};
-    std::atomic<BOOL> bResult{FALSE};
-    std::atomic<bool> bReturned{false};
-    std::thread caller([&] {
-        bResult = pump.Call([&] { bRanOnOwner = QThread::currentThread() == owner.thread(); });
-        bReturned = true;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bReturned.load(); }, 5000));
-    caller.join();
-    EXPECT_TRUE(bResult.load());
-    EXPECT_TRUE(bRanOnOwner.load());
-
-    // On the window's own thread the call runs at once.
-    bool bRan = false;
-    EXPECT_TRUE(pump.Call([&] { bRan = true; }));
-    EXPECT_TRUE(bRan);
-}
-
-TEST(WindowPump, ClosingReleasesAWaitingCallerWithoutRunningIt)
-{
-    QObject owner;
-    CWindowPump pump(&owner, [](const MSG&) {});
-    std::atomic<bool> bRan{false};
-    std::atomic<int> nResult{-1};
-    // The window's thread never pumps here, as when it is busy ending.
-    std::thread caller([&] { nResult = pump.Call([&] { bRan = true; }); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (pump.WaitingCalls() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    const int nWaiting = pump.WaitingCalls();
-    pump.CloseCalls();
-    caller.join();
-    ASSERT_EQ(nWaiting, 1) << "the caller never came to wait";
-    EXPECT_EQ(nResult.load(), FALSE);
-    EXPECT_FALSE(bRan.load());
-    EXPECT_FALSE(pump.Call([] {})) << "closed for good";
-    pump.Pump();
-    EXPECT_FALSE(bRan.load()) << "a withdrawn call never runs later";
+    EXPECT_TRUE(dlg->Core().Engine().IsSupervisorRunning());
 }
 
 TEST(AppIcon, DrawnAtEverySizeTheDesktopAsksFor)
@@ -229,6 +154,37 @@ TEST_P(WindowMessageBoxTest, ModalOkCaptionedWithTheApplicationsName)
     EXPECT_EQ(icon, GetParam().icon);
     EXPECT_EQ(buttons.size(), 1);
     EXPECT_TRUE(bModal);
+}
+
+// The question before leaving a half-written device: Yes and No in
+// Chinese, No the default and Escape's answer.
+TEST(WindowMessageBox, AQuestionAnswersYesOrNoWithNoTheDefault)
+{
+    for (const bool bYes : {true, false}) {
+        QString yesText, noText;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, escapeButton = QMessageBox::NoButton;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            timer.stop();
+            yesText = box->button(QMessageBox::Yes)->text();
+            noText = box->button(QMessageBox::No)->text();
+            defaultButton = box->standardButton(box->defaultButton());
+            escapeButton = box->standardButton(box->escapeButton());
+            box->button(bYes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        timer.start();
+        const int nAnswer = ShowWindowMessageBox(CString(TEXT_CONFIRM_LEAVE), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
+                                                 nullptr);
+        EXPECT_EQ(nAnswer, bYes ? IDYES : IDNO);
+        EXPECT_EQ(defaultButton, QMessageBox::No);
+        EXPECT_EQ(escapeButton, QMessageBox::No);
+        EXPECT_FALSE(yesText.isEmpty());
+        EXPECT_NE(yesText, QStringLiteral("&Yes")) << "the toolkit's own texts are Chinese";
+        EXPECT_NE(noText, QStringLiteral("&No"));
+    }
 }
 
 TEST_F(WindowPartsTest, AMessageBoxCentresOnTheWindowAndSaysOkInChinese)
@@ -283,12 +239,14 @@ TEST(QuietSearch, TheSameSearchLineIsNotWrittenAgain)
 {
     CTempFolder dir;
     std::atomic<int> nCycles{0};
+    WINDOW_SETUP setup;
+    setup.settingsReadPath = setup.settingsWritePath = CString(dir.Path("plr_bl.sav"));
     CPelorunDlg dlg(std::make_unique<CClosedLink>(),
                     [&] {
                         ++nCycles;
                         return CString();
                     },
-                    CString(dir.Path("plr_bl.sav")));
+                    std::move(setup));
     dlg.OnInitDialog();
     auto* list = qobject_cast<QListWidget*>(dlg.GetDlgItem(IDC_LIST_LOG));
     ASSERT_TRUE(QTest::qWaitFor([&] { return LogLines(dlg) == std::vector<std::string>{TEXT_SEARCHING_PORT}; }, 5000));
@@ -301,7 +259,6 @@ TEST(QuietSearch, TheSameSearchLineIsNotWrittenAgain)
     QCoreApplication::processEvents();
     EXPECT_EQ(nChanges, 0);
     EXPECT_EQ(LogLines(dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
-    dlg.EndSupervisor();
 }
 
 } // namespace

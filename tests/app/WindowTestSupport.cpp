@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,8 +19,20 @@
 
 std::unique_ptr<CPelorunDlg> MakeIdleWindow(const std::string& settingsPath)
 {
+    WINDOW_SETUP setup;
+    setup.settingsReadPath = setup.settingsWritePath = CString::FromUtf8(settingsPath);
+    setup.nExitPauseMs = 0;
     return std::make_unique<CPelorunDlg>(std::make_unique<CClosedLink>(), [] { return CString(); },
-                                         CString(settingsPath));
+                                         std::move(setup));
+}
+
+std::unique_ptr<CPelorunDlg> ShowIdleWindow(const std::string& settingsPath)
+{
+    auto dlg = MakeIdleWindow(settingsPath);
+    dlg->OnInitDialog();
+    dlg->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    return dlg;
 }
 
 std::vector<std::string> LogLines(const CPelorunDlg& dlg)
@@ -42,6 +56,11 @@ FILE_DIALOG_VIEW ViewOf(QFileDialog& dialog)
             view.cancelButton = QRect(cancel->mapToGlobal(QPoint(0, 0)), cancel->size());
         }
     view.frame = dialog.frameGeometry();
+    if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        view.nNameColumnWidth = tree->header()->sectionSize(0);
+        view.nSizeColumnWidth = tree->header()->sectionSize(1);
+        view.listFont = tree->font();
+    }
     return view;
 }
 

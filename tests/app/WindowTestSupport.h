@@ -7,6 +7,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempFolder.h"
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 
@@ -27,6 +28,9 @@ public:
 // The window with no adapter to find; settings in the given file.
 std::unique_ptr<CPelorunDlg> MakeIdleWindow(const std::string& settingsPath);
 
+// The same, initialised and shown on the screen.
+std::unique_ptr<CPelorunDlg> ShowIdleWindow(const std::string& settingsPath);
+
 std::vector<std::string> LogLines(const CPelorunDlg& dlg);
 
 // What the operator sees in the file dialog before answering it.
@@ -36,6 +40,9 @@ struct FILE_DIALOG_VIEW {
     QString cancelText;     // the cancel button's label
     QRect frame;            // the dialog with its frame, on the screen
     QRect cancelButton;     // the cancel button, on the screen
+    int nNameColumnWidth = 0;   // the detail view's name and size columns
+    int nSizeColumnWidth = 0;
+    QFont listFont;             // the font the file names are drawn in
 };
 
 // Answers the next file dialog that opens: chooses path, or cancels when

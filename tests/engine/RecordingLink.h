@@ -91,6 +91,11 @@ public:
         m_pending.pop_front();
         return true;
     }
+    bool HasPending() const
+    {
+        std::lock_guard lock(m_lock);
+        return !m_pending.empty();
+    }
     std::vector<BYTES> Requests() const
     {
         std::lock_guard lock(m_lock);

@@ -166,10 +166,11 @@ TEST(JobLimits, AJobThatHearsNothingEndsAtTheTimeOut)
     ASSERT_TRUE(e.Run([&] { return e.Engine().IsHostConnected() && e.Engine().State() == STATE_PROBE; }));
     ASSERT_EQ(e.Engine().RequestUpgrade(FALSE, TRUE, FALSE), START_ACCEPTED);
     ASSERT_TRUE(e.Run([&] { return e.CountEnds(JOB_END_TIMED_OUT) == 1; }));
-    const ENGINE_NOTE& note = e.m_notes.back();
+    const ENGINE_NOTE note = e.LastNote(ENGINE_JOB_ENDED);
     EXPECT_EQ(note.nJob, JOB_HOST);
     EXPECT_EQ(note.nState, STATE_IDENTIFY);
     EXPECT_EQ(note.nExpectedReplyLen, IDENTIFY_REPLY_LEN);
+    EXPECT_EQ(e.LastNote(ENGINE_CHAIN_ENDED).end, JOB_END_TIMED_OUT) << "the chain ends with it";
     EXPECT_FALSE(e.HasJobsLeft());
     EXPECT_EQ(e.Engine().State(), STATE_PROBE);
 }
@@ -203,5 +204,72 @@ TEST(SharedFiles, EnginesSharingOneLoaderSeeItsFilesAndNoOtherDoes)
     EXPECT_EQ(second.Engine().RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_NOT_CONNECTED);
     EXPECT_EQ(own.Engine().RequestUpgrade(FALSE, TRUE, FALSE), START_REFUSED_HOST_FILE);
 }
+
+} // namespace
+
+namespace {
+
+// The end of an accepted start's chain of jobs, said once by the engine
+// after the note that ends it.
+struct CHAIN_CASE {
+    const char* name;
+    bool bRemote;
+    bool bIdentifies;
+    bool bLoseLink;            // the line fails after a few host blocks
+    JOB_END end;
+    int nLastJob;
+};
+
+const CHAIN_CASE kChainCases[] = {
+    {"BothJobsSucceed", true, true, false, JOB_END_SUCCEEDED, JOB_HOST},
+    {"TheDeviceRefusesTheIdentification", true, false, false, JOB_END_IDENTIFY_REFUSED, JOB_REMOTE},
+    {"TheLineFailsMidJob", false, true, true, JOB_END_LINK_LOST, JOB_HOST},
+};
+
+class ChainEnd : public ::testing::TestWithParam<CHAIN_CASE> {};
+
+TEST_P(ChainEnd, ComesOnceAfterTheLastJobsEnd)
+{
+    const CHAIN_CASE& c = GetParam();
+    CTestEngine e;
+    BlankImage(g_dwHostImage);
+    e.FileManager().m_nRemoteWords = 11608;   // one record, five blocks
+    std::atomic<int> nHostBlocks{0};
+    e.Link().SetResponder([&](const BYTES& request) -> BYTES {
+        switch (request[0]) {
+        case CMD_PROBE: return {REPLY_READY};
+        case CMD_IDENTIFY: return c.bIdentifies ? IDENTIFY_OK : BYTES(IDENTIFY_REPLY_LEN, 0x00);
+        case CMD_READ: return LongFrameReadReply();
+        case CMD_WRITE_HOST: return ++nHostBlocks < 5 || !c.bLoseLink ? BYTES{REPLY_ACK} : BYTES{};
+        case CMD_WRITE_REMOTE: return {REPLY_ACK};
+        default: return {};
+        }
+    });
+    e.FileManager().m_bRemoteFileReady = TRUE;
+    e.FileManager().m_bHostFileReady = TRUE;
+    e.Engine().StartSupervisor();
+    ASSERT_TRUE(e.Run([&] { return e.Engine().IsHostConnected() && e.Engine().State() == STATE_PROBE; }));
+    ASSERT_EQ(e.Engine().RequestUpgrade(c.bRemote, TRUE, FALSE), START_ACCEPTED);
+    if (c.bLoseLink) {
+        ASSERT_TRUE(e.Run([&] { return nHostBlocks >= 5; }));
+        e.OnSerialClosed();
+    }
+    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_CHAIN_ENDED) > 0; }));
+    EXPECT_EQ(e.CountEvents(ENGINE_CHAIN_ENDED), 1);
+    const ENGINE_NOTE chain = e.LastNote(ENGINE_CHAIN_ENDED);
+    EXPECT_EQ(chain.end, c.end);
+    EXPECT_EQ(chain.nJob, c.nLastJob);
+    EXPECT_FALSE(e.Engine().IsChainRunning());
+    // Nothing of the chain comes after its end.
+    const auto it = std::find_if(e.m_notes.begin(), e.m_notes.end(),
+                                 [](const ENGINE_NOTE& note) { return note.event == ENGINE_CHAIN_ENDED; });
+    for (auto later = it + 1; later != e.m_notes.end(); ++later) {
+        EXPECT_NE(later->event, ENGINE_JOB_ENDED);
+        EXPECT_NE(later->event, ENGINE_BLOCK_SENT);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, ChainEnd, ::testing::ValuesIn(kChainCases),
+                         [](const ::testing::TestParamInfo<CHAIN_CASE>& row) { return std::string(row.param.name); });
 
 } // namespace

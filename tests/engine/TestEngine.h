@@ -106,6 +106,14 @@ public:
         }
         return n;
     }
+    // The last note of this event (a job's end is followed by its chain's).
+    ENGINE_NOTE LastNote(ENGINE_EVENT event) const
+    {
+        for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it) {
+            if (it->event == event) return *it;
+        }
+        return ENGINE_NOTE{};
+    }
     int CountLines(const char* text) const
     {
         int n = 0;
