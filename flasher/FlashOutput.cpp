@@ -69,6 +69,14 @@ void CFlashOutput::Failure(const std::string& engineLine, const std::string& adv
     m_err.flush();
 }
 
+void CFlashOutput::Notice(const std::string& text)
+{
+    ClearBar();
+    m_err << "pelorun-flash: " << text << '\n';
+    m_err.flush();
+    DrawBar();
+}
+
 void CFlashOutput::Finish()
 {
     ClearBar();

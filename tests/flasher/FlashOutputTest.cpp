@@ -161,4 +161,17 @@ TEST(SilenceAdvice, TellsAShortAnswerFromNoAnswer)
     EXPECT_NE(early.find("needs --unpaced"), std::string::npos) << early;
 }
 
+TEST(NoiseAdvice, ABlockAnsweredOnlyByBytesThatAnswerNothingIsNoSilence)
+{
+    EXPECT_TRUE(IsNoiseReply(Reply(STATE_WRITE, 1, 1, {0x61})));
+    EXPECT_FALSE(IsNoiseReply(Reply(STATE_WRITE, 1, 1, {0x00})));
+    EXPECT_FALSE(IsNoiseReply(Reply(STATE_WRITE, 1, 1, {0x01})));
+    EXPECT_FALSE(IsNoiseReply(Reply(STATE_PROBE, 1, 1, {0x61})));
+    const std::string advice = NoiseAdvice(Reply(STATE_WRITE, 1, 1, {0x61}), "/dev/ttyUSB0", "3 s", "host firmware");
+    EXPECT_NE(advice.find("gave no answer to the block for 3 s during the host firmware upgrade, only bytes that "
+                          "answer nothing (61)"),
+              std::string::npos)
+        << advice;
+}
+
 } // namespace

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -233,6 +236,45 @@ TEST(FlasherOutput, StrayBytesOnAPacedPseudoTerminalNeverStandForTheRefusedLastB
     EXPECT_EQ(hostFrames[74].dwAddress, 0u);
     EXPECT_TRUE(hostFrames[74].bAnswered && hostFrames[74].answer == 0x01);
     EXPECT_EQ(sim.Counters().nFinishes, 1);
+}
+
+// After 20 host blocks the device answers nothing and sends a ready byte
+// every 100 ms, as one stuck restarting does, for as long as it is let: the
+// job does not move on, so the time-out ends the run. Should it not, the
+// line is cut after a while and the run ends as a lost line instead.
+TEST(FlasherOutput, ADeviceThatBabblesInsteadOfAnsweringEndsTheRunAtTheTimeOut)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    SIM_OPTIONS options;
+    options.strLinkPath = dir.Dir() + "/device";
+    options.bThrottle = true;
+    options.nBytesPerSecond = 28000;  // 20 blocks take longer than the time-out: only its silence counts
+    options.nBabbleFromFrame = 21;
+    CDeviceSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    std::mutex lock;
+    std::condition_variable changed;
+    bool bEnded = false;
+    std::thread cutter([&] {
+        std::unique_lock hold(lock);
+        if (!changed.wait_for(hold, std::chrono::seconds(30), [&] { return bEnded; })) sim.HangUp();
+    });
+    const FLASH_RUN run =
+        RunFlasher(dir.Dir(), Expand("--port " + options.strLinkPath + " --unpaced --host {H} --timeout 1 --json", dir));
+    {
+        std::lock_guard hold(lock);
+        bEnded = true;
+    }
+    changed.notify_all();
+    cutter.join();
+    EXPECT_EQ(run.nExit, 1);
+    EXPECT_NE(run.out.find(R"("result":"timeout")"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("outcome":"interrupted","blocks_sent":21,)"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("only bytes that answer nothing (61)"), std::string::npos) << run.err;
+    std::smatch duration;
+    ASSERT_TRUE(std::regex_search(run.out, duration, std::regex(R"("duration_s":([0-9.]+))")));
+    EXPECT_LT(std::stod(duration[1]), 20.0) << "a generous bound: about 1 s of blocks and 1 s of babble";
 }
 
 // The same kind of device answering at once, and the flasher not told so:

@@ -3,6 +3,7 @@
 #include "flasher/Console.h"
 #include "flasher/FlashCommand.h"
 #include "flasher/ListPorts.h"
+#include "flasher/StopSignal.h"
 #include "serial/PortPath.h"
 
 #include <CLI/CLI.hpp>
@@ -140,5 +141,7 @@ int main(int argc, char** argv)
                   << "; name the serial line of the adapter (for example /dev/ttyUSB0)\n";
         return FLASH_EXIT_USAGE;
     }
+    // Before the run starts any thread: every station stops at a safe point.
+    CStopSignals stopSignals;
     return RunAndReportLostOutput(options);
 }
