@@ -4,6 +4,7 @@
 #include "flasher/FlashCommand.h"
 #include "flasher/ListPorts.h"
 #include "flasher/StopSignal.h"
+#include "flasher/TerminalText.h"
 #include "serial/PortPath.h"
 
 #include <CLI/CLI.hpp>
@@ -44,6 +45,23 @@ void AddSimulatorOptions(CLI::App& app, FLASH_SIM_OPTIONS& sim, CLI::Option* sim
                                    "Simulated device: these faults apply to station K only (default: every station)")
                         ->check(CLI::PositiveNumber));
     for (CLI::Option* knob : knobs) knob->needs(simulate)->group("Simulated device");
+}
+
+// A path that can never be the device's line is refused before anything
+// opens it, and says why.
+bool LinesAreSerial(const FLASH_OPTIONS& options)
+{
+    std::vector<std::pair<const char*, std::string>> lines;
+    if (!options.strPort.empty()) lines.emplace_back("--port", options.strPort);
+    for (const std::string& station : options.stations) lines.emplace_back("--station", station);
+    for (const auto& [option, path] : lines) {
+        if (const std::string problem = PortPathProblem(path); !problem.empty()) {
+            std::cerr << "pelorun-flash: " << option << " " << TerminalText(path) << " is " << problem
+                      << "; name the serial line of the adapter (for example /dev/ttyUSB0)\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -136,11 +154,7 @@ int main(int argc, char** argv)
         std::cerr << app.help() << "pelorun-flash: name a file to write with --host and/or --remote\n";
         return FLASH_EXIT_USAGE;
     }
-    if (const std::string problem = options.strPort.empty() ? "" : PortPathProblem(options.strPort); !problem.empty()) {
-        std::cerr << "pelorun-flash: --port " << options.strPort << " is " << problem
-                  << "; name the serial line of the adapter (for example /dev/ttyUSB0)\n";
-        return FLASH_EXIT_USAGE;
-    }
+    if (!LinesAreSerial(options)) return FLASH_EXIT_USAGE;
     // Before the run starts any thread: every station stops at a safe point.
     CStopSignals stopSignals;
     return RunAndReportLostOutput(options);
