@@ -32,5 +32,6 @@ int StopSignalReceived();
 // The first stop as the operator knows it on this system ("SIGINT",
 // "Ctrl+C"); empty before it came.
 const char* StopSignalName();
-// The exit statuses of a stopped run, for --help, in this system's words.
+// The exit statuses of a stopped run, for --help, in this system's words:
+// lines of "  NNN  meaning".
 const char* StopExitStatusHelp();

@@ -107,5 +107,10 @@ const char* StopSignalName()
 
 const char* StopExitStatusHelp()
 {
-    return "stopped by SIGHUP (129), SIGINT (130) or SIGTERM (143): each station stops after the block on its line";
+    return "  129  stopped by SIGHUP\n"
+           "  130  stopped by SIGINT (Ctrl+C)\n"
+           "  143  stopped by SIGTERM\n"
+           "\n"
+           "A signal stops each station once the block on its line is answered; the station says what\n"
+           "the device is missing and is reported as interrupted. A second signal ends at once.\n";
 }

@@ -52,6 +52,9 @@ const char* StopSignalName()
 
 const char* StopExitStatusHelp()
 {
-    return "stopped by Ctrl+C or Ctrl+Break (130) or by the console closing (129): each station stops after the "
-           "block on its line";
+    return "  129  stopped by the console closing\n"
+           "  130  stopped by Ctrl+C or Ctrl+Break\n"
+           "\n"
+           "Ctrl+C stops each station once the block on its line is answered; the station says what\n"
+           "the device is missing and is reported as interrupted. Pressing it again ends at once.\n";
 }

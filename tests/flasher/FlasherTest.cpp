@@ -1,5 +1,6 @@
 // pelorun-flash as a script or a factory line runs it: a separate process
 // against its built-in simulated device, judged by exit status and output.
+#include "tests/flasher/FlasherTestText.h"
 #include "tests/support/FlasherRunner.h"
 #include "tests/support/SampleDir.h"
 #include "devsim/DeviceSim.h"
@@ -98,8 +99,36 @@ INSTANTIATE_TEST_SUITE_P(
         FLASH_CASE{"NoFile", "--simulate", 2, "", "--host"},
         FLASH_CASE{"KnobWithoutSimulator", "--host {H} --sim-nak 3", 2, "", "--simulate"},
         FLASH_CASE{"PortAndSimulator", "--host {H} --simulate --port /dev/null", 2, "", "excludes"},
-        FLASH_CASE{"UnknownOption", "--host {H} --fast", 2, "", "--fast"}),
+        FLASH_CASE{"UnknownOption", "--host {H} --fast", 2, "", "--fast"},
+        // Ranges in words, not in the digits of the largest double.
+        FLASH_CASE{"WaitOfNoTime", "--host {H} --wait 0", 2, "",
+                   "--wait: 0 is not a number of seconds above 0 and at most 1000000 (for example 30 or 0.5)\n"},
+        FLASH_CASE{"TooManySimulatedDevices", "--host {H} --simulate 65", 2, "",
+                   "--simulate: 65 is not a whole number from 1 to 64\n"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// Each option as its name, its value's name and words; the exit statuses
+// close it (the manual page is made from it).
+TEST(FlasherHelp, EachOptionReadsCleanlyAndTheExitStatusesCloseIt)
+{
+    CSampleDir dir;
+    const FLASH_RUN run = RunFlasher(dir.Dir(), "--help");
+    EXPECT_EQ(run.nExit, 0);
+    for (const char* noise : {"FLOAT", "INT:", ":INT", "POSITIVE", " in [", "Excludes:", "Needs:", "=30", "=60", "=20"}) {
+        EXPECT_EQ(run.out.find(noise), std::string::npos) << noise << " in\n" << run.out;
+    }
+    // A description never runs into the option's name and value.
+    const std::regex option(R"(  (-h,)?--[a-z-]+( \S+)?( {2,}\S.*)?)");
+    for (const std::string& line : Lines(run.out)) {
+        if (line.rfind("  -", 0) != 0) continue;
+        EXPECT_TRUE(std::regex_match(line, option)) << line;
+    }
+    for (const char* status : {"\nExit status:\n  0    every chosen job succeeded", "\n  1    a job failed",
+                               "\n  2    usage error", "\n  129  stopped by SIGHUP", "\n  130  stopped by SIGINT",
+                               "\n  143  stopped by SIGTERM"}) {
+        EXPECT_NE(run.out.find(status), std::string::npos) << status << " in\n" << run.out;
+    }
+}
 
 TEST(FlasherOutput, JsonLeavesOneObjectOnStandardOutputAndTheLogOnStandardError)
 {
