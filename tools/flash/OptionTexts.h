@@ -4,6 +4,7 @@
 // and the exit statuses at the end.
 #include <CLI/CLI.hpp>
 
+#include <climits>
 #include <memory>
 #include <string>
 
