@@ -46,7 +46,10 @@ CStationConsole::CStationConsole(std::ostream& logOut, std::ostream& err, bool b
     for (const std::string& name : names) {
         auto station = std::make_unique<STATION>();
         station->strName = name;
-        const std::string prefix = "[" + TerminalText(name) + "] ";
+        // Appended step by step: gcc 12 warns falsely (-Wrestrict) on "[" + a temporary.
+        std::string prefix = "[";
+        prefix += TerminalText(name);
+        prefix += "] ";
         station->logSink = std::make_unique<CLineSink>(*this, logOut, prefix);
         station->errSink = std::make_unique<CLineSink>(*this, err, prefix);
         station->log = std::make_unique<std::ostream>(station->logSink.get());
