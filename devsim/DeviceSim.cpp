@@ -102,6 +102,7 @@ bool CDeviceSim::Start()
     }
     *m_pParser = PARSER{};
     m_llLineFreeUs = 0;
+    m_llNextBabbleUs = 0;
     m_hQuitEvent.ResetEvent();
     m_hHangUpEvent.ResetEvent();
     m_pThread = AfxBeginThread(DeviceThreadProc, this);
@@ -247,9 +248,15 @@ void CDeviceSim::RunDevice()
             const long long leftUs = m_pParser->llLastByteUs + frameGapMs * 1000LL - NowUs();
             gapMs = leftUs > 0 ? static_cast<int>((leftUs + 999) / 1000) : 0;
         }
+        const int babbleMs = BabbleWaitMs();
+        if (babbleMs == 0) {
+            Babble();
+            continue;
+        }
+        const bool bGapFirst = gapMs != INFINITE_WAIT && (babbleMs == INFINITE_WAIT || gapMs <= babbleMs);
         // Only this thread closes the master, so reading it unlocked is safe here.
         const int fds[3] = {m_hQuitEvent.Fd(), m_hHangUpEvent.Fd(), m_nMaster};
-        const DWORD slot = WaitForFirst(fds, 3, gapMs);
+        const DWORD slot = WaitForFirst(fds, 3, bGapFirst ? gapMs : babbleMs);
         if (slot == WAIT_OBJECT_0) return;
         if (slot == WAIT_OBJECT_0 + 1) {
             m_hHangUpEvent.ResetEvent();
@@ -257,7 +264,7 @@ void CDeviceSim::RunDevice()
             continue;
         }
         if (slot == WAIT_TIMEOUT) {
-            OnGap();
+            if (bGapFirst) OnGap();
             continue;
         }
         if (slot != WAIT_OBJECT_0 + 2) return;
@@ -376,7 +383,7 @@ void CDeviceSim::HandleRequest()
     bool bSilent = false;
     {
         std::lock_guard lock(m_lock);
-        bSilent = m_options.nSilentFromFrame != SIM_OFF && m_nBlockFramesSeen >= m_options.nSilentFromFrame;
+        bSilent = IsMuteAt(m_nBlockFramesSeen);
         switch (frame.opcode) {
         case SIM_CMD_PROBE:
             ++m_counters.nProbes;
@@ -439,7 +446,7 @@ void CDeviceSim::HandleBlockFrame(bool bHost)
         const bool bRefused = std::find(m_options.refuseFrames.begin(), m_options.refuseFrames.end(), k) != m_options.refuseFrames.end();
         if (m_options.nHangUpAtFrame != SIM_OFF && k >= m_options.nHangUpAtFrame) {
             action = HANG_UP;
-        } else if (m_options.nSilentFromFrame != SIM_OFF && k >= m_options.nSilentFromFrame) {
+        } else if (IsMuteAt(k)) {
             action = SILENT;
         } else if (bRefused) {
             answer = m_options.refuseByte;
@@ -473,6 +480,37 @@ void CDeviceSim::HandleBlockFrame(bool bHost)
         frame.answer = answer;
     }
     RecordFrame(frame);
+}
+
+// Silent, or babbling, from block frame k on.
+bool CDeviceSim::IsMuteAt(int nBlockFrame) const
+{
+    const auto from = [nBlockFrame](int k) { return k != SIM_OFF && nBlockFrame >= k; };
+    return from(m_options.nSilentFromFrame) || from(m_options.nBabbleFromFrame);
+}
+
+// Milliseconds until the next babbled ready answer is due; INFINITE_WAIT
+// while the device does not babble. The first comes one period after the
+// device fell mute.
+int CDeviceSim::BabbleWaitMs()
+{
+    int nEveryMs = 0;
+    {
+        std::lock_guard lock(m_lock);
+        const int from = m_options.nBabbleFromFrame;
+        if (from == SIM_OFF || m_nBlockFramesSeen < from) return INFINITE_WAIT;
+        nEveryMs = std::max(1, m_options.nBabbleEveryMs);
+    }
+    if (m_llNextBabbleUs == 0) m_llNextBabbleUs = NowUs() + nEveryMs * 1000LL;
+    const long long leftUs = m_llNextBabbleUs - NowUs();
+    return leftUs > 0 ? static_cast<int>((leftUs + 999) / 1000) : 0;
+}
+
+void CDeviceSim::Babble()
+{
+    const BYTE ready = SIM_REPLY_READY;
+    WriteLine(&ready, 1);
+    m_llNextBabbleUs = NowUs() + std::max(1, Options().nBabbleEveryMs) * 1000LL;
 }
 
 bool CDeviceSim::HangsUpAtThisRequest()

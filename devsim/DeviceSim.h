@@ -78,6 +78,10 @@ struct SIM_OPTIONS {
     BYTE refuseByte = SIM_REPLY_NAK;
     // From block frame k on (k counted as above), the device answers nothing.
     int nSilentFromFrame = SIM_OFF;
+    // From block frame k on, the device answers nothing and sends a ready
+    // answer every nBabbleEveryMs instead, as a device stuck restarting does.
+    int nBabbleFromFrame = SIM_OFF;
+    int nBabbleEveryMs = 100;
     // When block frame k arrives the device hangs up instead of answering.
     int nHangUpAtFrame = SIM_OFF;
     // The device hangs up when the first request after block frame k
@@ -186,6 +190,9 @@ private:
     bool PaceUntil(long long dueUs);
     void CloseLine();
     bool HangsUpAtThisRequest();
+    bool IsMuteAt(int nBlockFrame) const;   // under m_lock
+    int BabbleWaitMs();
+    void Babble();
     void RecordFrame(const SIM_FRAME& frame);
     template <class PRED>
     bool WaitFor(int timeoutMs, PRED pred) const;
@@ -209,4 +216,5 @@ private:
     std::unique_ptr<CWinThread> m_pThread;
     std::unique_ptr<PARSER> m_pParser;         // device thread only
     long long m_llLineFreeUs = 0;              // device thread only: throttle clock
+    long long m_llNextBabbleUs = 0;            // device thread only: when the next ready answer is due
 };

@@ -15,6 +15,7 @@ const char* JobEndName(JOB_END end)
     case JOB_END_LINK_LOST: return "link-lost";
     case JOB_END_ABORTED: return "aborted";
     case JOB_END_TIMED_OUT: return "timed-out";
+    case JOB_END_STOPPED: return "stopped";
     }
     return "none";
 }

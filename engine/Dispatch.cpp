@@ -43,7 +43,6 @@ long CUpgradeEngine::OnSerialReceived(WPARAM wParam, LPARAM lParam)
 
 void CUpgradeEngine::NoteReply(const BYTE* pReply, int n)
 {
-    m_llLastReplyMs = SteadyMs();
     m_lastReply.nState = m_nState;
     m_lastReply.nLen = n;
     m_lastReply.nExpectedLen = m_serialPort.ExpectedReplyLen();
@@ -124,6 +123,25 @@ void CUpgradeEngine::FailJob(const char* text, JOB_END end)
     EndJob(nJob, end);
 }
 
+// Where a job would send its next request, the answer to the last one dealt
+// with: a stop asked for ends the job here, with nothing of it on the line.
+BOOL CUpgradeEngine::StopsHere(int nJob)
+{
+    if (!m_bStopAfterBlock) return FALSE;
+    ENGINE_NOTE note;
+    note.event = ENGINE_JOB_ENDED;
+    note.nJob = nJob;
+    note.end = JOB_END_STOPPED;
+    note.nState = m_nState;
+    note.dwNextWrite = m_nWritePos;
+    m_bStartRequest = FALSE;
+    m_bUpgradeRemote = FALSE;
+    m_bUpgradeHost = FALSE;
+    EnterProbeState();
+    Notify(note);
+    return TRUE;
+}
+
 void CUpgradeEngine::EndJob(int nJob, JOB_END end)
 {
     ENGINE_NOTE note;
@@ -136,6 +154,10 @@ void CUpgradeEngine::EndJob(int nJob, JOB_END end)
 
 void CUpgradeEngine::SendRequest(const BYTE* pData, int nLen, int nReplyLen)
 {
+    // A job's request goes out only as it begins or when an answer moved it
+    // on, so the watchdog counts from here. Probes go out every cycle,
+    // whatever the device says: they restart nothing.
+    if (m_nState != STATE_PROBE) m_llLastProgressMs = SteadyMs();
     m_serialPort.SendRequest(pData, nLen, nReplyLen);
 }
 

@@ -44,7 +44,7 @@ void CUpgradeEngine::HostIdentified(const BYTE* pReply, int n)
 {
     if (n != IDENTIFY_REPLY_LEN) return FailJob(TEXT_READ_FAILED, JOB_END_IDENTIFY_REFUSED);
     if (!IsIdentifyReply(pReply)) return FailJob(TEXT_UPGRADE_FAILED, JOB_END_IDENTIFY_REFUSED);
-    if (!m_serialPort.IsReaderRunning()) return;
+    if (!m_serialPort.IsReaderRunning() || StopsHere(JOB_HOST)) return;
     m_nState = STATE_READ_CHECK;
     SendRequest(READ_REQUEST, sizeof READ_REQUEST, READ_REPLY_LEN);
 }
@@ -64,7 +64,7 @@ void CUpgradeEngine::HostReadChecked(const BYTE* pReply, int n)
     const READ_CHECK check = CheckReadReply(pReply);
     if (check == READ_CHECK_FAILED) return FailJob(TEXT_READ_FAILED, JOB_END_READ_CHECK_FAILED);
     m_bShortFrame = check == READ_CHECK_SHORT ? TRUE : FALSE;
-    if (!m_serialPort.IsReaderRunning()) return;
+    if (!m_serialPort.IsReaderRunning() || StopsHere(JOB_HOST)) return;
     m_nWritePos = m_bShortFrame ? HOST_START_SHORT : HOST_START_LONG;
     m_nSentCount = 0;
     m_nBlockStart = m_nWritePos.load();
@@ -111,6 +111,7 @@ void CUpgradeEngine::HostBlockAnswered(const BYTE* pReply, int n)
     m_nWritePos = next;
     m_nBlockStart = next;
     if (next > HOST_LAST_BLOCK) return FailJob(TEXT_READ_FAILED, JOB_END_ABORTED);
+    if (StopsHere(JOB_HOST)) return;
     SendHostBlock();
     Notify(bRefused ? ENGINE_BLOCK_RESENT : ENGINE_BLOCK_SENT, JOB_HOST);
 }

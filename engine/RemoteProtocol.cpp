@@ -45,7 +45,7 @@ void CUpgradeEngine::RemoteIdentified(const BYTE* pReply, int n)
 {
     if (n != IDENTIFY_REPLY_LEN) return FailJob(TEXT_READ_FAILED_RETRY, JOB_END_IDENTIFY_REFUSED);
     if (!IsIdentifyReply(pReply)) return FailJob(TEXT_UPGRADE_FAILED, JOB_END_IDENTIFY_REFUSED);
-    if (!m_serialPort.IsReaderRunning()) return;
+    if (!m_serialPort.IsReaderRunning() || StopsHere(JOB_REMOTE)) return;
     m_nState = STATE_READ_CHECK;
     // The read request is built in the frame buffer, like every remote request.
     BYTE* request = m_abRemoteFrame;
@@ -64,7 +64,7 @@ void CUpgradeEngine::RemoteReadChecked(const BYTE* pReply, int n)
     if (check == READ_CHECK_FAILED) return FailJob(TEXT_READ_FAILED_RETRY, JOB_END_READ_CHECK_FAILED);
     m_bShortFrame = check == READ_CHECK_SHORT ? TRUE : FALSE;
     if (!IsRemoteCountValid()) return FailJob(TEXT_REMOTE_FILE_ERROR, JOB_END_FILE_REFUSED);
-    if (!m_serialPort.IsReaderRunning()) return;
+    if (!m_serialPort.IsReaderRunning() || StopsHere(JOB_REMOTE)) return;
     m_nWritePos = 0;
     m_nState = STATE_WRITE;
     SendRemoteFrame();
@@ -81,7 +81,7 @@ void CUpgradeEngine::RemoteBlockAnswered(const BYTE* pReply, int n)
     // must not meet the next job's identification.
     if (m_nWritePos > nWords) return RemoteSucceeded();
     SetProgress(static_cast<int>(m_nWritePos * 100 / nWords));
-    if (!m_serialPort.IsReaderRunning()) return;
+    if (!m_serialPort.IsReaderRunning() || StopsHere(JOB_REMOTE)) return;
     Sleep(static_cast<DWORD>(m_timing.nRemoteFramePauseMs));
     SendRemoteFrame();
     Notify(ENGINE_BLOCK_SENT, JOB_REMOTE);

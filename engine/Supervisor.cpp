@@ -166,6 +166,8 @@ void CUpgradeEngine::StartHostJob()
 // the supervisor finds a second job after the first (bar keeps its 100).
 void CUpgradeEngine::BeginJob(int nJob, BOOL bFromReadyAnswer)
 {
+    // A job left after a stop is not begun.
+    if (StopsHere(JOB_NONE)) return;
     AddLogLine(nJob == JOB_REMOTE ? TEXT_REMOTE_STARTED : TEXT_HOST_STARTED);
     if (bFromReadyAnswer) SetProgress(nJob == JOB_REMOTE ? REMOTE_PROGRESS_AT_START : HOST_PROGRESS_AT_START);
     Notify(ENGINE_JOB_STARTED, nJob);

@@ -37,6 +37,7 @@ void CUpgradeEngine::StartSupervisor()
     m_bUpgradeHost = FALSE;
     m_bHostConnected = FALSE;
     m_bStartRequest = FALSE;
+    m_bStopAfterBlock = false;
     // Running before the thread starts, so that a front end that exits at
     // once still finds the supervisor to stop.
     m_bSupervisorRunning = TRUE;
@@ -136,7 +137,8 @@ START_REFUSAL CUpgradeEngine::RequestUpgrade(BOOL bRemote, BOOL bHost, BOOL bVer
     if (!m_bHostConnected) return START_REFUSED_NOT_CONNECTED;
     if (m_nState != STATE_PROBE) return START_REFUSED_BUSY;
     SetProgress(0);
-    m_llLastReplyMs = SteadyMs();  // the watchdog waits for the ready answer from now
+    m_llLastProgressMs = SteadyMs();  // the watchdog waits for the ready answer from now
+    m_bStopAfterBlock = false;
     m_bChainRunning = true;
     m_nChainJob = JOB_NONE;
     // Last: the job starts from this flag at the next ready answer, which
@@ -144,6 +146,18 @@ START_REFUSAL CUpgradeEngine::RequestUpgrade(BOOL bRemote, BOOL bHost, BOOL bVer
     m_bStartRequest = TRUE;
     WakeSupervisor();
     return START_ACCEPTED;
+}
+
+BOOL CUpgradeEngine::RequestStopAfterBlock()
+{
+    m_bStopAfterBlock = true;
+    if (!m_bUpgradeRemote && !m_bUpgradeHost) {
+        m_bStartRequest = FALSE;
+        return FALSE;
+    }
+    // Not begun yet: nothing is on the line, so the start is taken back now.
+    if (m_bStartRequest && m_nState == STATE_PROBE) StopsHere(JOB_NONE);
+    return TRUE;
 }
 
 FILE_LOAD CUpgradeEngine::LoadRemoteFile(const CString& path)

@@ -34,8 +34,11 @@ struct ENGINE_TIMING {
     int nCycleMs = 50;              // supervisor cycle
     int nFinishPauseMs = 1000;      // after the finish command
     int nRemoteFramePauseMs = 10;   // before each later remote frame
-    // A job (or an accepted start) that has had no reply for this long ends
-    // with JOB_END_TIMED_OUT (0: it waits for ever).
+    // A job (or an accepted start) that has not moved on for this long ends
+    // with JOB_END_TIMED_OUT (0: it waits for ever). Only an answer that
+    // moves it on counts (the ready answer, the identification, the read
+    // reply, an accepted or refused block): a device stuck restarting may
+    // babble for ever.
     int nJobTimeoutMs = 0;
     // Refusals of one host block in a row after which the job ends with
     // JOB_END_BLOCK_REFUSED_TOO_OFTEN (0: the block goes out again for ever).
@@ -76,6 +79,7 @@ enum JOB_END {
     JOB_END_LINK_LOST,               // the reader ended, or a reply came with no link
     JOB_END_ABORTED,                 // the engine stopped the job on itself
     JOB_END_TIMED_OUT,               // no reply within nJobTimeoutMs
+    JOB_END_STOPPED,                 // stopped as asked, before its next request (RequestStopAfterBlock)
 };
 
 struct ENGINE_NOTE {
@@ -85,6 +89,9 @@ struct ENGINE_NOTE {
     BYTE nState = STATE_FIND_PORT;   // the state the job was in when it ended
     int nPartialReplyLen = 0;        // JOB_END_TIMED_OUT: bytes of an answer that had come
     int nExpectedReplyLen = 0;       // JOB_END_TIMED_OUT: bytes the last request asked for
+    // JOB_END_STOPPED in STATE_WRITE: where the job would have written next
+    // (host: program address; remote: word index).
+    DWORD dwNextWrite = 0;
 };
 
 // Why the start command was refused, in the order the checks run.
@@ -180,6 +187,15 @@ public:
     // job (a run whose line was lost after its last job). FALSE when the
     // engine is not idle on a link.
     BOOL RequestFinish();
+    // Front-end thread: the stop after the block on the line. The running
+    // job sends no further request: the one on the line is answered (or the
+    // watchdog ends the job) and the job ends with JOB_END_STOPPED, in the
+    // state it stopped in; an accepted start not yet begun is taken back at
+    // once (JOB_END_STOPPED, JOB_NONE), and no further job begins. A last
+    // job that succeeded is still followed by the finish command. Holds
+    // until the next accepted start. TRUE when a job was running or chosen:
+    // its end (or ENGINE_LINK_LOST) is still to come, unless already told.
+    BOOL RequestStopAfterBlock();
 
     // Front-end thread: loads a file into its image, unless a job or an
     // accepted start holds the images.
@@ -270,6 +286,7 @@ private:
     void NoteReply(const BYTE* pReply, int n);
     void EnterProbeState();
     void FailJob(const char* text, JOB_END end);
+    BOOL StopsHere(int nJob);
     void EndJob(int nJob, JOB_END end);
     void Notify(const ENGINE_NOTE& note);
     void Notify(ENGINE_EVENT event, int nJob);
@@ -307,8 +324,9 @@ private:
     std::atomic<DWORD> m_nBlockStart{0};
     // Refusals of the block at m_nBlockStart in a row (front-end thread).
     int m_nRefusalsInRow = 0;
-    // When the last reply came or the wait for one began (steady ms).
-    std::atomic<long long> m_llLastReplyMs{0};
+    // When the job last moved on, or the wait for the start began (steady ms).
+    std::atomic<long long> m_llLastProgressMs{0};
+    std::atomic<bool> m_bStopAfterBlock{false};
 
     CEngineFront& m_front;
     CSerialLink& m_serialPort;

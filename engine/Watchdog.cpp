@@ -1,6 +1,7 @@
-// The job watchdog: a job, or an accepted start, that hears nothing from the
-// device for the job time-out ends, so that a silent device cannot keep a
-// front end waiting for ever. Off unless the timing sets a time-out.
+// The job watchdog: a job, or an accepted start, that the device does not
+// move on for the job time-out ends, so that a silent device, or one that
+// babbles without answering, cannot keep a front end waiting for ever. Off
+// unless the timing sets a time-out.
 #include "engine/EngineClock.h"
 #include "engine/UpgradeEngine.h"
 
@@ -23,14 +24,14 @@ BOOL CUpgradeEngine::IsWaitingForReply() const
 // thread's, where the replies are handled.
 void CUpgradeEngine::WatchJob()
 {
-    if (!IsWaitingForReply() || SteadyMs() - m_llLastReplyMs < m_timing.nJobTimeoutMs) return;
+    if (!IsWaitingForReply() || SteadyMs() - m_llLastProgressMs < m_timing.nJobTimeoutMs) return;
     m_front.RunOnFrontThread([this] { EndSilentJob(); });
 }
 
 void CUpgradeEngine::EndSilentJob()
 {
     // A reply may have come while the supervisor asked.
-    if (!IsWaitingForReply() || SteadyMs() - m_llLastReplyMs < m_timing.nJobTimeoutMs) return;
+    if (!IsWaitingForReply() || SteadyMs() - m_llLastProgressMs < m_timing.nJobTimeoutMs) return;
     ENGINE_NOTE note;
     note.event = ENGINE_JOB_ENDED;
     note.end = JOB_END_TIMED_OUT;

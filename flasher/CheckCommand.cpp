@@ -2,6 +2,7 @@
 
 #include "files/FileDescription.h"
 #include "flasher/MessageBoxToStream.h"
+#include "flasher/TerminalText.h"
 
 #include <cstdio>
 #include <ostream>
@@ -54,7 +55,8 @@ void PrintRemoteRecord(int nNumber, const REMOTE_RECORD_DESCRIPTION& record, std
     const REMOTE_DIRECTORY_ENTRY& entry = record.entry;
     out << "    record " << nNumber << ": code type " << int(entry.byCodeType) << " (" << record.pszCodeType
         << "), kind " << int(entry.byRemoteKind) << " (" << record.pszRemoteKind << "), data "
-        << DataBytesText(entry.abyData) << ", value " << int(entry.byValue) << ", name \"" << record.strName.ToUtf8()
+        << DataBytesText(entry.abyData) << ", value " << int(entry.byValue) << ", name \""
+        << TerminalText(record.strName.ToUtf8())
         << "\", mode " << ModeText(entry.byMode, record.modeNames) << ", block "
         << (entry.byBlock == REMOTE_NO_BLOCK ? std::string("none") : std::to_string(entry.byBlock)) << '\n';
 }
@@ -66,15 +68,15 @@ void PrintRemoteSummary(const CFileManage& loader, std::ostream& out)
     for (size_t r = 0; r < remote.records.size(); ++r) PrintRemoteRecord(static_cast<int>(r) + 1, remote.records[r], out);
     out << "  blocks: " << remote.blocks.size() << '\n';
     for (const FILE_MESSAGE& block : remote.blocks)
-        out << "    block " << int(block.byIndex) << ": \"" << block.strName.ToUtf8() << "\"\n";
+        out << "    block " << int(block.byIndex) << ": \"" << TerminalText(block.strName.ToUtf8()) << "\"\n";
     out << "  image words: " << remote.nImageWords << '\n';
 }
 
 void PrintRefusal(const std::string& path, const LOAD_FAILURE& failure, std::ostream& err)
 {
-    err << "pelorun-flash: " << path << ": ";
+    err << "pelorun-flash: " << TerminalText(path) << ": ";
     if (failure.nLine > 0) err << "line " << failure.nLine << ": ";
-    err << (failure.IsSet() ? failure.strCheck : std::string("refused")) << '\n';
+    err << TerminalText(failure.IsSet() ? failure.strCheck : std::string("refused")) << '\n';
 }
 
 bool CheckOneFile(CFileManage& loader, const std::string& path, std::ostream& out, std::ostream& err)
@@ -83,12 +85,13 @@ bool CheckOneFile(CFileManage& loader, const std::string& path, std::ostream& ou
     const CString strExt = GetFileExt(strPath);
     const bool bHost = strExt.CompareNoCase("JV") == 0;
     const bool bRemote = strExt.CompareNoCase("DAT") == 0;
+    const std::string shown = TerminalText(path);
     if (!bHost && !bRemote) {
-        out << path << ": refused\n";
-        err << "pelorun-flash: " << path << ": the name must end in .JV (host firmware) or .dat (remote data)\n";
+        out << shown << ": refused\n";
+        err << "pelorun-flash: " << shown << ": the name must end in .JV (host firmware) or .dat (remote data)\n";
         return false;
     }
-    out << path << ": " << (bHost ? "host firmware" : "remote data") << '\n';
+    out << shown << ": " << (bHost ? "host firmware" : "remote data") << '\n';
     out.flush();
     const BOOL bLoaded = bHost ? loader.LoadHostFile(strPath) : loader.LoadRemoteFile(strPath);
     if (!bLoaded) {

@@ -1,6 +1,7 @@
 #include "flasher/FailureAdvice.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,81 @@ std::string SilenceAdvice(BYTE nState, int nPartialLen, int nExpectedLen, const 
                "on a pseudo-terminal that answers at once needs --unpaced; otherwise check the cable; " + RUN_AGAIN;
     }
     return "the device on " + port + " gave no reply for " + waited + during + "; " + RUN_AGAIN;
+}
+
+bool IsNoiseReply(const REPLY_SEEN& reply)
+{
+    return reply.nState == STATE_WRITE && reply.nLen == 1 && reply.abHead[0] != REPLY_ACK &&
+           reply.abHead[0] != REPLY_NAK;
+}
+
+std::string NoiseAdvice(const REPLY_SEEN& reply, const std::string& port, const std::string& waited,
+                        const char* pszJob)
+{
+    return "the device on " + port + " gave no answer to the block for " + waited + " during the " + pszJob +
+           " upgrade, only bytes that answer nothing (" + HexBytes(reply.abHead, 1) +
+           "), as a device that keeps restarting does; check its power supply and the cable; " + RUN_AGAIN;
+}
+
+namespace {
+
+const char* JobWords(int nJob)
+{
+    return nJob == JOB_REMOTE ? "remote data" : "host firmware";
+}
+
+// The part of the cut job that never reached the device.
+std::string NeverWritten(int nJob, DWORD dwNextWrite)
+{
+    if (nJob == JOB_REMOTE) return "the remote data from word " + std::to_string(dwNextWrite) + " on was never written";
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%06X", static_cast<unsigned>(dwNextWrite));
+    if (dwNextWrite == 0) return "the host firmware block at 0x000000, which the device takes last, was never written";
+    return std::string("the host firmware blocks from ") + address +
+           " on and the block at 0x000000, which the device takes last, were never written";
+}
+
+// "a", "a and b"
+std::string Both(const std::vector<std::string>& parts)
+{
+    return parts.size() == 2 ? parts[0] + " and " + parts[1] : parts.empty() ? std::string() : parts[0];
+}
+
+} // namespace
+
+std::string StopAdvice(const STOP_POINT& stop)
+{
+    const std::string by = "stopped by " + stop.strSignal;
+    std::vector<std::string> done;
+    std::vector<std::string> untouched;
+    std::vector<std::string> again;   // the options of a run that finishes the job
+    const bool abAsked[] = {stop.bRemoteAsked, stop.bHostAsked};
+    const bool abDone[] = {stop.bRemoteDone, stop.bHostDone};
+    for (int nJob : {JOB_REMOTE, JOB_HOST}) {
+        const int i = nJob == JOB_REMOTE ? 0 : 1;
+        if (!abAsked[i]) continue;
+        if (abDone[i]) {
+            done.push_back(JobWords(nJob));
+            continue;
+        }
+        again.push_back(nJob == JOB_REMOTE ? "--remote" : "--host");
+        if (nJob != stop.nCutJob) untouched.push_back(JobWords(nJob));
+    }
+    if (stop.nCutJob == JOB_NONE && done.empty()) return by + " before any block was written; the device is as it was";
+    if (again.empty()) {
+        return by + ": the " + Both(done) + (done.size() > 1 ? " were" : " was") +
+               " written but the finish command did not go out; switch the device off and on";
+    }
+    std::string text = by + ": ";
+    if (!done.empty()) text += "the " + Both(done) + (done.size() > 1 ? " were" : " was") + " written, ";
+    if (stop.nCutJob != JOB_NONE) text += NeverWritten(stop.nCutJob, stop.dwNextWrite) + ", ";
+    if (!untouched.empty()) text += "nothing of the " + Both(untouched) + " was written, ";
+    text.resize(text.size() - 2);
+    if (stop.nCutJob != JOB_NONE) {
+        return text + "; the device holds part of the new " + JobWords(stop.nCutJob) +
+               " and needs the upgrade run again with " + Both(again);
+    }
+    return text + "; run the upgrade again with " + Both(again) + " alone";
 }
 
 std::string ResendAdvice(int nMaxResends)

@@ -5,6 +5,7 @@
 #include "flasher/JsonReport.h"
 #include "flasher/MessageBoxToStream.h"
 #include "flasher/StationConsole.h"
+#include "flasher/TerminalText.h"
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
@@ -191,7 +192,7 @@ int AppendRecords(const FLASH_OPTIONS& options, const RUN_FILES& run, const std:
     for (const FLASH_REPORT& report : reports) {
         std::string error;
         if (!AppendRecordLine(options.strRecordDir, run.started, JsonReportObject(report), error)) {
-            err << "pelorun-flash: " << error << "; the upgrade is not recorded\n";
+            err << "pelorun-flash: " << TerminalText(error) << "; the upgrade is not recorded\n";
             err.flush();
             nStatus = std::max(nStatus, FLASH_EXIT_FAILED);
         }

@@ -6,6 +6,7 @@
 constexpr int FLASH_EXIT_OK = 0;
 constexpr int FLASH_EXIT_FAILED = 1;   // a job failed, the link was lost, no device, no reply
 constexpr int FLASH_EXIT_USAGE = 2;    // bad options, or a file that does not load
+constexpr int FLASH_EXIT_STOPPED = 128; // + the stop signal's number: stopped by the operator
 
 constexpr double FLASH_DEFAULT_WAIT_S = 30;
 constexpr double FLASH_DEFAULT_TIMEOUT_S = 60;

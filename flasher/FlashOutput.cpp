@@ -1,5 +1,7 @@
 #include "flasher/FlashOutput.h"
 
+#include "flasher/TerminalText.h"
+
 #include <cstdio>
 #include <ostream>
 
@@ -64,9 +66,17 @@ void CFlashOutput::Failure(const std::string& engineLine, const std::string& adv
 {
     ClearBar();
     m_bBar = false;
-    if (m_bQuiet && !engineLine.empty()) m_err << engineLine << '\n';
-    m_err << "pelorun-flash: " << advice << '\n';
+    if (m_bQuiet && !engineLine.empty()) m_err << TerminalText(engineLine) << '\n';
+    m_err << "pelorun-flash: " << TerminalText(advice) << '\n';
     m_err.flush();
+}
+
+void CFlashOutput::Notice(const std::string& text)
+{
+    ClearBar();
+    m_err << "pelorun-flash: " << TerminalText(text) << '\n';
+    m_err.flush();
+    DrawBar();
 }
 
 void CFlashOutput::Finish()

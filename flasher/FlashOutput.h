@@ -31,6 +31,8 @@ public:
     void Progress(int nPercent);
     // A failure: the engine's line (shown even when quiet) and the advice.
     void Failure(const std::string& engineLine, const std::string& advice);
+    // A word to the operator on what the run does now (shown even when quiet).
+    void Notice(const std::string& text);
     // Ends the bar's line before the program's last words.
     void Finish();
     // A station's output also keeps live up to date (null: none).

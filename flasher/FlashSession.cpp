@@ -1,7 +1,10 @@
 #include "flasher/FlashSession.h"
 
 #include "flasher/FailureAdvice.h"
+#include "flasher/StopSignal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -29,7 +32,8 @@ CFlashSession::CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CS
     m_report.host.strFile = options.strHostFile;
     m_report.host.bRequested = !options.strHostFile.empty();
     ENGINE_TIMING timing = Engine().Timing();
-    timing.nJobTimeoutMs = static_cast<int>(options.dTimeoutS * 1000);
+    // Never 0, which would turn the watchdog off.
+    timing.nJobTimeoutMs = std::max(1, static_cast<int>(std::ceil(options.dTimeoutS * 1000)));
     timing.nMaxResends = options.nMaxResends;
     Engine().SetTiming(timing);
 }
@@ -46,6 +50,7 @@ void CFlashSession::Run()
     Engine().StartSupervisor();
     while (m_phase != PHASE_DONE) {
         PumpOne(PUMP_SLICE_MS);
+        if (m_nStopSignal == 0 && StopSignalReceived() != 0) BeginStop(StopSignalReceived());
         if (m_phase == PHASE_CONNECTING) {
             WatchConnecting();
         } else if (m_phase == PHASE_FINISHING && SecondsSince(m_finishSent) * 1000 >= Engine().Timing().nFinishPauseMs) {
@@ -102,6 +107,43 @@ void CFlashSession::RequestStart()
     }
     FrontClearLog();
     if (Engine().RequestUpgrade(bRemote, bHost, FALSE) != START_ACCEPTED) m_phase = PHASE_CONNECTING;
+}
+
+// The operator's stop: every station stops at its next safe point. A job
+// on the line stops once the device has answered its request (or the
+// time-out ends it); after the finish command the device restarts as it
+// should, and the run ends as it was going to.
+void CFlashSession::BeginStop(int nSignal)
+{
+    m_nStopSignal = nSignal;
+    if (m_phase == PHASE_CONNECTING) return EndStopped(nullptr);
+    if (m_phase != PHASE_RUNNING) return;
+    if (Engine().RequestStopAfterBlock()) {
+        if (m_phase == PHASE_DONE) return;  // a start not yet begun was taken back
+        m_output.Notice(std::string("stopping once the device has answered the request on the line (within ") +
+                        Seconds(m_options.dTimeoutS) + "); a second " + StopSignalName() + " ends at once");
+        return;
+    }
+    // With every job done the finish command is on its way.
+    const bool bRemoteLeft = m_report.remote.bRequested && !JobSucceeded(JOB_REMOTE);
+    const bool bHostLeft = m_report.host.bRequested && !JobSucceeded(JOB_HOST);
+    if (bRemoteLeft || bHostLeft) EndStopped(nullptr);
+}
+
+// pNote: the stopped job's end (null: no job was on the line).
+void CFlashSession::EndStopped(const ENGINE_NOTE* pNote)
+{
+    STOP_POINT stop;
+    stop.strSignal = StopSignalName();
+    stop.bRemoteAsked = m_report.remote.bRequested;
+    stop.bHostAsked = m_report.host.bRequested;
+    stop.bRemoteDone = JobSucceeded(JOB_REMOTE);
+    stop.bHostDone = JobSucceeded(JOB_HOST);
+    if (pNote && pNote->nState == STATE_WRITE) {
+        stop.nCutJob = pNote->nJob;
+        stop.dwNextWrite = pNote->dwNextWrite;
+    }
+    End("interrupted", FLASH_EXIT_STOPPED + m_nStopSignal, StopAdvice(stop));
 }
 
 // No job runs, or the running one is still at its identification or read
@@ -235,11 +277,17 @@ void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
         return;
     case JOB_END_TIMED_OUT: {
         const char* pszJob = note.nJob == JOB_NONE ? "start" : note.nJob == JOB_REMOTE ? "remote data" : "host firmware";
+        const std::string waited = Seconds(m_options.dTimeoutS);
         End("timeout", FLASH_EXIT_FAILED,
-            SilenceAdvice(note.nState, note.nPartialReplyLen, note.nExpectedReplyLen, PortText(),
-                          Seconds(m_options.dTimeoutS), pszJob, Engine().StaleBytesDropped() > 0));
+            IsNoiseReply(Engine().LastReply())
+                ? NoiseAdvice(Engine().LastReply(), PortText(), waited, pszJob)
+                : SilenceAdvice(note.nState, note.nPartialReplyLen, note.nExpectedReplyLen, PortText(), waited,
+                                pszJob, Engine().StaleBytesDropped() > 0));
         return;
     }
+    case JOB_END_STOPPED:
+        EndStopped(&note);
+        return;
     case JOB_END_BLOCK_REFUSED_TOO_OFTEN:
         if (job) job->pszOutcome = "failed";
         m_report.strFailureLine = m_strLastLine;
@@ -266,6 +314,7 @@ void CFlashSession::OnLinkLost()
         return;
     }
     if (m_phase == PHASE_RUNNING && NothingHalfWritten()) {
+        if (m_nStopSignal != 0) return EndStopped(nullptr);
         SearchAgain();
         return;
     }
@@ -278,6 +327,7 @@ void CFlashSession::OnAdapterLost()
 {
     if (m_phase != PHASE_RUNNING) return;
     if (NothingHalfWritten()) {
+        if (m_nStopSignal != 0) return EndStopped(nullptr);
         SearchAgain();
         return;
     }

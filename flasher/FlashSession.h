@@ -23,7 +23,7 @@ struct FLASH_JOB_REPORT {
 };
 
 struct FLASH_REPORT {
-    // "success", "failed", "link-lost", "no-device", "timeout", "file-refused"
+    // "success", "failed", "link-lost", "no-device", "timeout", "file-refused", "interrupted"
     const char* pszResult = "failed";
     int nExitStatus = FLASH_EXIT_FAILED;
     std::string strPort;
@@ -65,6 +65,8 @@ private:
     enum PHASE { PHASE_CONNECTING, PHASE_RUNNING, PHASE_FINISHING, PHASE_DONE };
 
     void RequestStart();
+    void BeginStop(int nSignal);
+    void EndStopped(const ENGINE_NOTE* pNote);
     void SearchAgain();
     bool NothingHalfWritten() const;
     bool JobSucceeded(int nJob) const;
@@ -90,5 +92,6 @@ private:
     int m_nSucceededAtSearch = 0;
     bool m_bJobWroteBlock = false;   // the running job has sent a block
     bool m_bPortOpened = false;
+    int m_nStopSignal = 0;   // the operator's stop, once seen (STOP_*)
     std::string m_strLastLine;
 };

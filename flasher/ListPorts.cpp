@@ -2,6 +2,7 @@
 
 #include "serial/PortList.h"
 #include "flasher/FlashOptions.h"
+#include "flasher/TerminalText.h"
 
 #include <ostream>
 
@@ -30,11 +31,12 @@ int RunListPorts(std::ostream& out, std::ostream& err, const std::string& sysfsR
     const std::string picked = AdapterPortIn(ports).ToUtf8();
     if (ports.IsEmpty()) out << "no serial ports\n";
     for (const SSerInfo& port : ports) {
+        // Names and descriptions come from the device itself, as it says them.
         const std::string path = port.strOpenPath.ToUtf8();
-        out << (path == picked ? "* " : "  ") << path << "\n"
-            << "    name: " << port.strDisplayName.ToUtf8() << "\n"
-            << "    usb: " << UsbText(port) << "\n"
-            << "    description: " << port.strDescription.ToUtf8() << "\n";
+        out << (path == picked ? "* " : "  ") << TerminalText(path) << "\n"
+            << "    name: " << TerminalText(port.strDisplayName.ToUtf8()) << "\n"
+            << "    usb: " << TerminalText(UsbText(port)) << "\n"
+            << "    description: " << TerminalText(port.strDescription.ToUtf8()) << "\n";
     }
     if (picked.empty()) out << "no port is the adapter's (\"" << ADAPTER_NAME << "\")\n";
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The loaders' message boxes become lines on a stream for the life of this
 // object (each after a prefix); the previous sink comes back afterwards.
+#include "flasher/TerminalText.h"
 #include "platform/MessageBox.h"
 
 #include <ostream>
@@ -13,7 +14,7 @@ public:
         : m_previous(SetMessageBoxSink([&out, prefix = std::move(prefix)](const CString& text, UINT) {
               std::string line = text.ToUtf8();
               while (!line.empty() && line.back() == '\n') line.pop_back();
-              out << prefix << line << '\n';
+              out << prefix << TerminalText(line) << '\n';
               return IDOK;
           }))
     {

@@ -1,5 +1,7 @@
 #include "flasher/StationConsole.h"
 
+#include "flasher/TerminalText.h"
+
 #include <cstdio>
 #include <streambuf>
 
@@ -44,8 +46,12 @@ CStationConsole::CStationConsole(std::ostream& logOut, std::ostream& err, bool b
     for (const std::string& name : names) {
         auto station = std::make_unique<STATION>();
         station->strName = name;
-        station->logSink = std::make_unique<CLineSink>(*this, logOut, "[" + name + "] ");
-        station->errSink = std::make_unique<CLineSink>(*this, err, "[" + name + "] ");
+        // Appended step by step: gcc 12 warns falsely (-Wrestrict) on "[" + a temporary.
+        std::string prefix = "[";
+        prefix += TerminalText(name);
+        prefix += "] ";
+        station->logSink = std::make_unique<CLineSink>(*this, logOut, prefix);
+        station->errSink = std::make_unique<CLineSink>(*this, err, prefix);
         station->log = std::make_unique<std::ostream>(station->logSink.get());
         station->err = std::make_unique<std::ostream>(station->errSink.get());
         m_stations.push_back(std::move(station));
@@ -90,7 +96,7 @@ void CStationConsole::DrawBoard()
     for (const auto& station : m_stations) {
         char percent[16] = "";
         if (const int n = station->live.nPercent; n >= 0) std::snprintf(percent, sizeof percent, "%3d%%", n);
-        m_err << station->strName << "  " << station->live.pszState.load() << "  " << station->live.pszJob.load()
+        m_err << TerminalText(station->strName) << "  " << station->live.pszState.load() << "  " << station->live.pszJob.load()
               << "  " << percent << "\033[K\n";
     }
     m_err.flush();

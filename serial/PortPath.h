@@ -7,5 +7,6 @@
 
 // Empty when the path may be a serial line (a terminal device) or does not
 // exist yet (an adapter plugged in later); otherwise why it cannot be one,
-// for example "a regular file, not a terminal".
+// for example "a regular file, not a terminal". The terminal the program
+// runs in (under any name) and the consoles are refused too.
 std::string PortPathProblem(const std::string& path, const std::string& sysfsRoot = "/sys");

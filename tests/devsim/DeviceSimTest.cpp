@@ -227,6 +227,20 @@ TEST_F(DeviceSimTest, FallsSilentFromFrameK)
     EXPECT_EQ(m_sim->HostWord(0x3400), SIM_HOST_ERASED);
 }
 
+TEST_F(DeviceSimTest, BabblesReadyAnswersInsteadOfAnsweringFromFrameK)
+{
+    SIM_OPTIONS options;
+    options.nBabbleFromFrame = 2;
+    options.nBabbleEveryMs = 20;
+    StartWith(options);
+    EXPECT_EQ(Ask(HostFrame(0x3000, 0, true), 1), std::vector<BYTE>{SIM_REPLY_ACK});
+    m_line->Write(HostFrame(0x3400, 0, true));
+    EXPECT_EQ(m_line->Read(5), std::vector<BYTE>(5, SIM_REPLY_READY)) << "ready answers, one a period, and no other";
+    ASSERT_TRUE(m_sim->WaitForFrames(2, WAIT_MS));
+    EXPECT_FALSE(m_sim->Frames()[1].bAnswered);
+    EXPECT_EQ(m_sim->HostWord(0x3400), SIM_HOST_ERASED);
+}
+
 TEST_F(DeviceSimTest, HangsUpAtFrameK)
 {
     SIM_OPTIONS options;

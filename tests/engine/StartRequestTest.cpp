@@ -175,6 +175,34 @@ TEST(JobLimits, AJobThatHearsNothingEndsAtTheTimeOut)
     EXPECT_EQ(e.Engine().State(), STATE_PROBE);
 }
 
+// After 20 blocks the device sends nothing but ready answers, as one stuck
+// restarting does: bytes that move the job on nowhere restart no clock.
+TEST(JobLimits, ADeviceThatBabblesWithoutAnsweringEndsAtTheTimeOut)
+{
+    CTestEngine e;
+    SetLimits(e, 100, 0);
+    BlankImage(g_dwHostImage);
+    std::atomic<int> nBlocks{0};
+    e.Link().SetResponder([&](const BYTES& request) -> BYTES {
+        switch (request[0]) {
+        case CMD_PROBE: return {REPLY_READY};
+        case CMD_IDENTIFY: return IDENTIFY_OK;
+        case CMD_READ: return LongFrameReadReply();
+        default: return ++nBlocks <= 20 ? BYTES{REPLY_ACK} : BYTES{};
+        }
+    });
+    e.FileManager().m_bHostFileReady = TRUE;
+    e.Engine().StartSupervisor();
+    ASSERT_TRUE(e.Run([&] { return e.Engine().IsHostConnected() && e.Engine().State() == STATE_PROBE; }));
+    ASSERT_EQ(e.Engine().RequestUpgrade(FALSE, TRUE, FALSE), START_ACCEPTED);
+    ASSERT_TRUE(e.Run([&] {
+        if (nBlocks > 20) e.Reply({REPLY_READY});  // a ready answer every pass, far within the time-out
+        return e.CountEnds(JOB_END_TIMED_OUT) == 1;
+    }, 5000));
+    EXPECT_EQ(HostFrames(e), 21u);
+    EXPECT_EQ(e.LastNote(ENGINE_JOB_ENDED).nState, STATE_WRITE);
+}
+
 TEST(JobLimits, WithoutATimeOutASilentJobWaits)
 {
     CTestEngine e;

@@ -188,7 +188,9 @@ TEST_F(CheckCommand, OpensAFileWhoseNameIsNotUtf8)
     const CHECK_RUN run = RunCheck({host, remote});
     EXPECT_EQ(run.nStatus, 0) << run.strErr;
     EXPECT_EQ(run.strErr, "");
-    EXPECT_TRUE(Holds(run.strOut, host + ": host firmware\n  program words stored: 44032")) << run.strOut;
+    // On the terminal a byte that is not UTF-8 is shown as \xNN.
+    EXPECT_TRUE(Holds(run.strOut, m_folder.Path("\\xff.JV") + ": host firmware\n  program words stored: 44032"))
+        << run.strOut;
     EXPECT_TRUE(Holds(run.strOut, "image words: 13940")) << run.strOut;
     const CHECK_RUN missing = RunCheck({m_folder.Path("\xFE.JV")});
     EXPECT_TRUE(Holds(missing.strErr, "cannot be opened: No such file")) << missing.strErr;

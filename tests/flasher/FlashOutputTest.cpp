@@ -2,6 +2,7 @@
 // JSON strings.
 #include "flasher/FlashOutput.h"
 #include "flasher/JsonReport.h"
+#include "flasher/TerminalText.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,21 @@ TEST(FlashOutput, ALineRepeatedRightAfterTheLogWasEmptiedIsPrintedOnce)
     output.LogLine("正在寻找通讯口....");  // differs from the last line printed
     EXPECT_EQ(log.str(), "正在寻找通讯口....\n正在寻找主机....\n正在寻找主机....\n正在寻找通讯口....\n");
     EXPECT_EQ(err.str(), "");
+}
+
+TEST(TerminalText, ControlsAndBrokenUtf8AreEscapedTheRestIsKept)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"固件 v2.JV", "固件 v2.JV"},
+        {"a\x1b[2Jb", "a\\x1b[2Jb"},
+        {std::string("nul\0tab\tdel\x7f", 12), "nul\\x00tab\\x09del\\x7f"},
+        {"csi\xc2\x9b", "csi\\xc2\\x9b"},   // U+009B: a terminal's CSI
+        {"latin\xe9", "latin\\xe9"},          // not UTF-8
+        {"long\xc0\xaf", "long\\xc0\\xaf"},  // an overlong '/'
+        {"cut\xe5\x9b", "cut\\xe5\\x9b"},    // a character cut short
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(TerminalText(text), shown) << shown;
 }
 
 TEST(FlashOutput, BarIsDrawnOnlyWhenAskedAndClearedAroundLines)
@@ -159,6 +175,19 @@ TEST(SilenceAdvice, TellsAShortAnswerFromNoAnswer)
     const std::string early = SilenceAdvice(STATE_WRITE, 0, 1, "/dev/pts/3", "2 s", "host firmware", true);
     EXPECT_NE(early.find("dropped as stray"), std::string::npos) << early;
     EXPECT_NE(early.find("needs --unpaced"), std::string::npos) << early;
+}
+
+TEST(NoiseAdvice, ABlockAnsweredOnlyByBytesThatAnswerNothingIsNoSilence)
+{
+    EXPECT_TRUE(IsNoiseReply(Reply(STATE_WRITE, 1, 1, {0x61})));
+    EXPECT_FALSE(IsNoiseReply(Reply(STATE_WRITE, 1, 1, {0x00})));
+    EXPECT_FALSE(IsNoiseReply(Reply(STATE_WRITE, 1, 1, {0x01})));
+    EXPECT_FALSE(IsNoiseReply(Reply(STATE_PROBE, 1, 1, {0x61})));
+    const std::string advice = NoiseAdvice(Reply(STATE_WRITE, 1, 1, {0x61}), "/dev/ttyUSB0", "3 s", "host firmware");
+    EXPECT_NE(advice.find("gave no answer to the block for 3 s during the host firmware upgrade, only bytes that "
+                          "answer nothing (61)"),
+              std::string::npos)
+        << advice;
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // pelorun-flash as a script or a factory line runs it: a separate process
 // against its built-in simulated device, judged by exit status and output.
+#include "tests/flasher/FlasherTestText.h"
 #include "tests/support/FlasherRunner.h"
 #include "tests/support/SampleDir.h"
 #include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,8 +99,36 @@ INSTANTIATE_TEST_SUITE_P(
         FLASH_CASE{"NoFile", "--simulate", 2, "", "--host"},
         FLASH_CASE{"KnobWithoutSimulator", "--host {H} --sim-nak 3", 2, "", "--simulate"},
         FLASH_CASE{"PortAndSimulator", "--host {H} --simulate --port /dev/null", 2, "", "excludes"},
-        FLASH_CASE{"UnknownOption", "--host {H} --fast", 2, "", "--fast"}),
+        FLASH_CASE{"UnknownOption", "--host {H} --fast", 2, "", "--fast"},
+        // Ranges in words, not in the digits of the largest double.
+        FLASH_CASE{"WaitOfNoTime", "--host {H} --wait 0", 2, "",
+                   "--wait: 0 is not a number of seconds above 0 and at most 1000000 (for example 30 or 0.5)\n"},
+        FLASH_CASE{"TooManySimulatedDevices", "--host {H} --simulate 65", 2, "",
+                   "--simulate: 65 is not a whole number from 1 to 64\n"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// Each option as its name, its value's name and words; the exit statuses
+// close it (the manual page is made from it).
+TEST(FlasherHelp, EachOptionReadsCleanlyAndTheExitStatusesCloseIt)
+{
+    CSampleDir dir;
+    const FLASH_RUN run = RunFlasher(dir.Dir(), "--help");
+    EXPECT_EQ(run.nExit, 0);
+    for (const char* noise : {"FLOAT", "INT:", ":INT", "POSITIVE", " in [", "Excludes:", "Needs:", "=30", "=60", "=20"}) {
+        EXPECT_EQ(run.out.find(noise), std::string::npos) << noise << " in\n" << run.out;
+    }
+    // A description never runs into the option's name and value.
+    const std::regex option(R"(  (-h,)?--[a-z-]+( \S+)?( {2,}\S.*)?)");
+    for (const std::string& line : Lines(run.out)) {
+        if (line.rfind("  -", 0) != 0) continue;
+        EXPECT_TRUE(std::regex_match(line, option)) << line;
+    }
+    for (const char* status : {"\nExit status:\n  0    every chosen job succeeded", "\n  1    a job failed",
+                               "\n  2    usage error", "\n  129  stopped by SIGHUP", "\n  130  stopped by SIGINT",
+                               "\n  143  stopped by SIGTERM"}) {
+        EXPECT_NE(run.out.find(status), std::string::npos) << status << " in\n" << run.out;
+    }
+}
 
 TEST(FlasherOutput, JsonLeavesOneObjectOnStandardOutputAndTheLogOnStandardError)
 {
@@ -233,6 +265,45 @@ TEST(FlasherOutput, StrayBytesOnAPacedPseudoTerminalNeverStandForTheRefusedLastB
     EXPECT_EQ(hostFrames[74].dwAddress, 0u);
     EXPECT_TRUE(hostFrames[74].bAnswered && hostFrames[74].answer == 0x01);
     EXPECT_EQ(sim.Counters().nFinishes, 1);
+}
+
+// After 20 host blocks the device answers nothing and sends a ready byte
+// every 100 ms, as one stuck restarting does, for as long as it is let: the
+// job does not move on, so the time-out ends the run. Should it not, the
+// line is cut after a while and the run ends as a lost line instead.
+TEST(FlasherOutput, ADeviceThatBabblesInsteadOfAnsweringEndsTheRunAtTheTimeOut)
+{
+    CSampleDir dir;
+    ASSERT_TRUE(dir.IsWritten());
+    SIM_OPTIONS options;
+    options.strLinkPath = dir.Dir() + "/device";
+    options.bThrottle = true;
+    options.nBytesPerSecond = 28000;  // 20 blocks take longer than the time-out: only its silence counts
+    options.nBabbleFromFrame = 21;
+    CDeviceSim sim(options);
+    ASSERT_TRUE(sim.Start());
+    std::mutex lock;
+    std::condition_variable changed;
+    bool bEnded = false;
+    std::thread cutter([&] {
+        std::unique_lock hold(lock);
+        if (!changed.wait_for(hold, std::chrono::seconds(30), [&] { return bEnded; })) sim.HangUp();
+    });
+    const FLASH_RUN run =
+        RunFlasher(dir.Dir(), Expand("--port " + options.strLinkPath + " --unpaced --host {H} --timeout 1 --json", dir));
+    {
+        std::lock_guard hold(lock);
+        bEnded = true;
+    }
+    changed.notify_all();
+    cutter.join();
+    EXPECT_EQ(run.nExit, 1);
+    EXPECT_NE(run.out.find(R"("result":"timeout")"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(R"("outcome":"interrupted","blocks_sent":21,)"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("only bytes that answer nothing (61)"), std::string::npos) << run.err;
+    std::smatch duration;
+    ASSERT_TRUE(std::regex_search(run.out, duration, std::regex(R"("duration_s":([0-9.]+))")));
+    EXPECT_LT(std::stod(duration[1]), 20.0) << "a generous bound: about 1 s of blocks and 1 s of babble";
 }
 
 // The same kind of device answering at once, and the flasher not told so:

@@ -1,5 +1,6 @@
 // Several stations in one run and the record of every upgrade: the flasher
 // as a separate process against its built-in simulated devices.
+#include "tests/flasher/FlasherTestText.h"
 #include "tests/support/FlasherRunner.h"
 #include "tests/support/SampleDir.h"
 #include "devsim/DeviceSim.h"
@@ -17,25 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The object of one station in the document: from the "{" that opens it to
-// the "}" that closes it (the objects hold no braces inside strings here).
-std::string StationObject(const std::string& document, const std::string& name)
-{
-    const size_t at = document.find("\"station\":\"" + name + "\"");
-    if (at == std::string::npos) return "";
-    const size_t open = document.rfind("{\"version\":", at);
-    const size_t close = document.find('}', at);
-    return document.substr(open, close - open + 1);
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // Every host block refused, from the first frame on, with room for resends.
 std::string RefuseEveryHostBlock()

@@ -27,8 +27,9 @@ if [[ -z $help_options || -n $missing ]]; then
   failures=$((failures + 1))
 fi
 
-if ! zcat "$page" | grep -q '^\.SH "\?EXIT STATUS'; then
-  echo "FAIL: the manual page has no EXIT STATUS section"
+# The exit statuses come from --help, down to those of a stop by a signal.
+if ! zcat "$page" | sed -n '/^\.SH "\?EXIT STATUS/,/^\.SH /p' | grep -q '^130$'; then
+  echo "FAIL: the manual page has no EXIT STATUS section with the statuses of --help"
   failures=$((failures + 1))
 fi
 exit $((failures > 0))

@@ -3,7 +3,10 @@
 #include "flasher/Console.h"
 #include "flasher/FlashCommand.h"
 #include "flasher/ListPorts.h"
+#include "flasher/StopSignal.h"
+#include "flasher/TerminalText.h"
 #include "serial/PortPath.h"
+#include "tools/flash/OptionTexts.h"
 
 #include <CLI/CLI.hpp>
 
@@ -20,29 +23,54 @@ void AddSimulatorOptions(CLI::App& app, FLASH_SIM_OPTIONS& sim, CLI::Option* sim
         app.add_option("--sim-nak", sim.refuseFrames,
                        "Simulated device: refuse block frame K (counted from 1, resends included); repeatable")
             ->delimiter(',')
-            ->check(CLI::PositiveNumber),
+            ->type_name("K[,K...]")
+            ->check(WholeNumber(1)),
         app.add_flag("--sim-short-frames", sim.bShortFrames, "Simulated device: ask for frames without checksum"),
         app.add_flag("--sim-line-rate", sim.bLineRate, "Simulated device: pace the line at 56000 baud"),
         app.add_option("--sim-hangup-after", sim.nHangUpAfter,
                        "Simulated device: hang the line up after N block frames")
-            ->check(CLI::NonNegativeNumber),
+            ->type_name("N")
+            ->check(WholeNumber(0)),
         app.add_option("--sim-silent-after", sim.nSilentAfter,
                        "Simulated device: answer nothing after N block frames")
-            ->check(CLI::NonNegativeNumber),
-        app.add_option("--sim-delay", sim.nDelayMs, "Simulated device: pause before every answer, ms")
-            ->check(CLI::NonNegativeNumber),
-        app.add_option("--sim-read-len", sim.nReadReplyLen, "Simulated device: length of its answer to the read")
-            ->check(CLI::Range(0, 4096)),
+            ->type_name("N")
+            ->check(WholeNumber(0)),
+        app.add_option("--sim-delay", sim.nDelayMs, "Simulated device: pause before every answer, in milliseconds")
+            ->type_name("MS")
+            ->check(WholeNumber(0)),
+        app.add_option("--sim-read-len", sim.nReadReplyLen,
+                       "Simulated device: length of its answer to the read, 0 to 4096 bytes (default 1536)")
+            ->type_name("N")
+            ->check(WholeNumber(0, 4096)),
         app.add_option("--sim-stray-from", sim.nStrayFrom,
                        "Simulated device: send stray bytes 01 01 01 after each block answer from block frame K on")
-            ->check(CLI::PositiveNumber),
+            ->type_name("K")
+            ->check(WholeNumber(1)),
         app.add_flag("--sim-hangup-at-finish", sim.bHangUpAtFinish,
                      "Simulated device: hang the line up as it takes the finish command (it restarts)"),
     };
     knobs.push_back(app.add_option("--sim-station", sim.nStation,
                                    "Simulated device: these faults apply to station K only (default: every station)")
-                        ->check(CLI::PositiveNumber));
+                        ->type_name("K")
+                        ->check(WholeNumber(1)));
     for (CLI::Option* knob : knobs) knob->needs(simulate)->group("Simulated device");
+}
+
+// A path that can never be the device's line is refused before anything
+// opens it, and says why.
+bool LinesAreSerial(const FLASH_OPTIONS& options)
+{
+    std::vector<std::pair<const char*, std::string>> lines;
+    if (!options.strPort.empty()) lines.emplace_back("--port", options.strPort);
+    for (const std::string& station : options.stations) lines.emplace_back("--station", station);
+    for (const auto& [option, path] : lines) {
+        if (const std::string problem = PortPathProblem(path); !problem.empty()) {
+            std::cerr << "pelorun-flash: " << option << " " << TerminalText(path) << " is " << problem
+                      << "; name the serial line of the adapter (for example /dev/ttyUSB0)\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -64,6 +92,8 @@ int main(int argc, char** argv)
 {
     PrepareStandardStreams();
     CLI::App app{"pelorun-flash: check upgrade files and write them into the device over a USB-to-serial line"};
+    app.formatter(OptionFormatter());
+    app.footer(ExitStatusText());
     app.set_version_flag("--version", std::string(PELORUN_VERSION));
 
     FLASH_OPTIONS options;
@@ -80,11 +110,11 @@ int main(int argc, char** argv)
     auto* port = app.add_option("--port", options.strPort, "Device path of the serial line (default: find the adapter)")
                      ->type_name("PATH");
     auto* simulate = app.add_option("--simulate", options.nSimulated,
-                                    "Use N built-in simulated devices, one station each (default 1)")
+                                    "Use N built-in simulated devices, 1 to 64 (default 1), one station each")
                          ->expected(0, 1)
                          ->default_str("1")
                          ->type_name("[N]")
-                         ->check(CLI::Range(1, 64));
+                         ->check(WholeNumber(1, 64));
     port->excludes(simulate);
     auto* stations = app.add_option("--station", options.stations,
                                     "A station on this serial line, all at once with the others; repeatable")
@@ -100,16 +130,17 @@ int main(int argc, char** argv)
                    "Append each station's JSON object as one line to DIR/pelorun-YYYY-MM-DD.jsonl (UTC day)")
         ->type_name("DIR");
     app.add_option("--wait", options.dWaitS,
-                   "Seconds to wait for the device to answer, again after a line lost between jobs")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
-    app.add_option("--timeout", options.dTimeoutS, "Seconds a running job may go without a reply")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
+                   "Seconds to wait for the device to answer, again after a line lost between jobs (default 30)")
+        ->type_name("SECONDS")
+        ->check(Seconds());
+    app.add_option("--timeout", options.dTimeoutS,
+                   "Seconds a running job may go without an answer that moves it on (default 60)")
+        ->type_name("SECONDS")
+        ->check(Seconds());
     app.add_option("--max-resends", options.nMaxResends,
-                   "Times one refused host block is sent again before the upgrade fails (0: no limit)")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
+                   "Times one refused host block is sent again before the upgrade fails (default 20; 0: no limit)")
+        ->type_name("N")
+        ->check(WholeNumber(0));
     app.add_flag("--json", options.bJson, "Print one JSON object with the outcome on standard output, the log on standard error");
     app.add_flag("--quiet", options.bQuiet, "Print only failures");
     AddSimulatorOptions(app, options.sim, simulate);
@@ -135,10 +166,8 @@ int main(int argc, char** argv)
         std::cerr << app.help() << "pelorun-flash: name a file to write with --host and/or --remote\n";
         return FLASH_EXIT_USAGE;
     }
-    if (const std::string problem = options.strPort.empty() ? "" : PortPathProblem(options.strPort); !problem.empty()) {
-        std::cerr << "pelorun-flash: --port " << options.strPort << " is " << problem
-                  << "; name the serial line of the adapter (for example /dev/ttyUSB0)\n";
-        return FLASH_EXIT_USAGE;
-    }
+    if (!LinesAreSerial(options)) return FLASH_EXIT_USAGE;
+    // Before the run starts any thread: every station stops at a safe point.
+    CStopSignals stopSignals;
     return RunAndReportLostOutput(options);
 }

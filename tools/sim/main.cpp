@@ -74,6 +74,13 @@ int main(int argc, char** argv)
     int refuseByte = SIM_REPLY_NAK;
     app.add_option("--refuse-byte", refuseByte, "the answer that refuses a block")->check(CLI::Range(0, 255))->capture_default_str();
     app.add_option("--silent-from", options.nSilentFromFrame, "answer nothing from block frame K on")->check(CLI::PositiveNumber);
+    app.add_option("--babble-from", options.nBabbleFromFrame,
+                   "answer nothing from block frame K on, and send a ready byte 61 every --babble-every ms "
+                   "instead (a device stuck restarting)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--babble-every", options.nBabbleEveryMs, "period of the ready bytes of --babble-from, ms")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.add_option("--hang-up-at", options.nHangUpAtFrame, "hang the line up when block frame K arrives (the program then ends)")->check(CLI::PositiveNumber);
     app.add_option("--hang-up-after", options.nHangUpAfterFrame,
                    "hang the line up at the first request after block frame K (the program then ends)")
