@@ -313,7 +313,10 @@ bool Win32OpenFileDialog(HDIALOG hOwner, const std::u16string& filters, const st
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     ofn.lpstrInitialDir = initialFolder.empty() ? nullptr : W(initialFolder);
-    ofn.Flags = OFN_EXPLORER;
+    // No read-only choice: the files are only read. The working folder
+    // stays where it was: moved to the file's, it would hold a USB stick
+    // the operator means to take out.
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&ofn)) return false;
     path = U(file.data(), wcslen(file.data()));
     return true;

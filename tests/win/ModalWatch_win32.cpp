@@ -2,6 +2,8 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <commdlg.h>
+#include <dlgs.h>
 
 namespace {
 
@@ -17,9 +19,11 @@ bool IsDialogOverAnother(HWND hWnd)
 
 LRESULT CALLBACK WatchProc(int nCode, WPARAM wParam, LPARAM lParam)
 {
-    // Activated once its controls are made and filled in.
-    if (nCode == HCBT_ACTIVATE && t_onOpen && IsDialogOverAnother(reinterpret_cast<HWND>(wParam))) {
-        t_onOpen(reinterpret_cast<HDIALOG>(wParam));
+    // Once WM_INITDIALOG has returned: its controls are made and filled in
+    // (a dialog may become active before that).
+    const auto* pCall = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (nCode == HC_ACTION && pCall->message == WM_INITDIALOG && t_onOpen && IsDialogOverAnother(pCall->hwnd)) {
+        t_onOpen(pCall->hwnd);
     }
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
@@ -29,7 +33,7 @@ LRESULT CALLBACK WatchProc(int nCode, WPARAM wParam, LPARAM lParam)
 CModalWatch::CModalWatch(std::function<void(HDIALOG hBox)> onOpen)
 {
     t_onOpen = std::move(onOpen);
-    m_hHook = SetWindowsHookExW(WH_CBT, WatchProc, nullptr, GetCurrentThreadId());
+    m_hHook = SetWindowsHookExW(WH_CALLWNDPROCRET, WatchProc, nullptr, GetCurrentThreadId());
 }
 
 CModalWatch::~CModalWatch()
@@ -52,4 +56,40 @@ std::u16string MessageBoxText(HDIALOG hBox)
         if (nLen > 0) text.assign(reinterpret_cast<const char16_t*>(buffer), static_cast<size_t>(nLen));
     }
     return text;
+}
+
+namespace {
+
+std::u16string TextOf(HWND h)
+{
+    wchar_t buffer[MAX_PATH * 2] = {};
+    const int nLen = GetWindowTextW(h, buffer, MAX_PATH * 2);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), nLen > 0 ? static_cast<size_t>(nLen) : 0);
+}
+
+} // namespace
+
+bool IsFileDialog(HDIALOG hBox)
+{
+    // The name box and the type list of the Explorer-style dialog.
+    return GetDlgItem(static_cast<HWND>(hBox), cmb13) && GetDlgItem(static_cast<HWND>(hBox), cmb1);
+}
+
+std::u16string FileDialogFolder(HDIALOG hBox)
+{
+    wchar_t folder[MAX_PATH * 2] = {};
+    SendMessageW(static_cast<HWND>(hBox), CDM_GETFOLDERPATH, MAX_PATH * 2, reinterpret_cast<LPARAM>(folder));
+    return std::u16string(reinterpret_cast<const char16_t*>(folder));
+}
+
+std::u16string FileDialogFilter(HDIALOG hBox)
+{
+    return TextOf(GetDlgItem(static_cast<HWND>(hBox), cmb1));
+}
+
+void FileDialogOpen(HDIALOG hBox, const std::u16string& path)
+{
+    HWND hDlg = static_cast<HWND>(hBox);
+    SendMessageW(hDlg, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hDlg, IDOK)));
 }

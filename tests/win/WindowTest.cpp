@@ -1,10 +1,10 @@
 // The native Windows window on wine's display-less driver, for what belongs
 // to the toolkit: the controls where the table puts them, the ways out with
-// their results, where this user's files go, the question before leaving a
-// job that writes, and one whole upgrade against the simulated device on a
-// COM port (PELORUN_TEST_COMS, mapped by a fixture onto pelorun-sim's
-// pseudo-terminals). What the window decides is the core's and is tested
-// headless once, in tests/dialog.
+// their results, where this user's files go, the real file dialog, the
+// question before leaving a job that writes, and one whole upgrade against
+// the simulated device on a COM port (PELORUN_TEST_COMS, mapped by a
+// fixture onto pelorun-sim's pseudo-terminals). What the window decides is
+// the core's and is tested headless once, in tests/dialog.
 #include "dialog/AppTexts.h"
 #include "dialog/DialogTemplate.h"
 #include "dialog/Resource.h"
@@ -19,10 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,16 +81,16 @@ std::string TestPort(size_t n)
     return ports.substr(0, ports.find(','));
 }
 
-// Every line of every file in the record's folder.
-std::vector<std::string> RecordLines(const std::string& dir)
+// The lines in the record's folder, whatever day's file they went to.
+size_t RecordLineCount(const std::string& dir)
 {
-    std::vector<std::string> lines;
+    size_t nLines = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-        std::ifstream file(entry.path());
-        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        const std::string text = ReadWholeFile(entry.path().string());
+        nLines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     }
-    return lines;
+    return nLines;
 }
 
 // What a message box said and offered.
@@ -99,9 +99,16 @@ struct BOX_SEEN {
     bool bYesNo = false;
 };
 
+// Where a file dialog opened, and the filter it offered.
+struct FILE_DIALOG_SEEN {
+    std::string folder;
+    std::string filter;
+};
+
 // A modeless window with files of its own and no adapter unless a port is
-// given. Every box it opens is seen, and answered with m_nAnswer (0: Enter,
-// the box's default button).
+// given. Every box it opens is seen, and answered: a message box with
+// m_nAnswer (0: Enter, the box's default button), the file dialog with
+// m_chosen typed in and opened.
 class WindowTest : public ::testing::Test {
 protected:
     WINDOW_SETUP TestSetup()
@@ -169,9 +176,11 @@ protected:
 
     void Answer(HDIALOG hBox)
     {
-        // Activated again when it gets the focus back: answered once.
-        if (hBox == m_hLastBox) return;
-        m_hLastBox = hBox;
+        if (IsFileDialog(hBox)) {
+            m_fileDialogs.push_back({Utf8(FileDialogFolder(hBox)), Utf8(FileDialogFilter(hBox))});
+            FileDialogOpen(hBox, CString::FromUtf8(m_chosen).Units());
+            return;
+        }
         m_boxes.push_back({Utf8(MessageBoxText(hBox)),
                            Win32ControlInfo(hBox, IDYES).bFound && Win32ControlInfo(hBox, IDNO).bFound});
         if (m_nAnswer == 0) {
@@ -183,8 +192,9 @@ protected:
 
     CTempFolder m_dir{"pelorun-win"};
     std::vector<BOX_SEEN> m_boxes;
+    std::vector<FILE_DIALOG_SEEN> m_fileDialogs;
+    std::string m_chosen;   // the file typed into the file dialog
     int m_nAnswer = 0;
-    HDIALOG m_hLastBox = nullptr;
     CModalWatch m_watch{[this](HDIALOG hBox) { Answer(hBox); }};
     std::unique_ptr<CPelorunDlg> m_dlg;
     HDIALOG m_hDlg = nullptr;
@@ -373,6 +383,26 @@ TEST_F(WindowTest, TheModalRunEndsOnExitOrCloseAndEndsTheEngine)
     }
 }
 
+// The real file dialog: it offers the command's filter and, while the
+// command's own box is empty, opens in the folder of the other box's file;
+// the file chosen there is the one loaded.
+TEST_F(WindowTest, TheFileDialogOffersTheFilterAndOpensBesideTheOtherFile)
+{
+    RememberFiles(true, false);
+    Open();
+    // Typed as an operator types it: the system's separators only.
+    m_chosen = std::filesystem::path(m_dir.Path("h.JV")).make_preferred().string();
+    Click(IDC_OPEN_HOST_FILE);
+    ASSERT_EQ(m_fileDialogs.size(), 1u);
+    EXPECT_EQ(m_fileDialogs[0].filter, "JV File(*.JV)");
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::equivalent(m_fileDialogs[0].folder, m_dir.Root(), error)) << m_fileDialogs[0].folder;
+    const std::string chosen = Utf8(Win32GetItemText(m_hDlg, IDC_EDIT_HOST_FILE));
+    EXPECT_TRUE(std::filesystem::equivalent(chosen, m_chosen, error)) << chosen;
+    EXPECT_TRUE(m_dlg->Core().Engine().Files().m_bHostFileReady);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 // A whole upgrade on the simulated device behind the COM port the fixture
 // maps: the files restored into their boxes, both jobs ticked, the lines
 // the Qt window logs, the bar at its end and a record of each job. Rows
@@ -413,7 +443,7 @@ TEST_F(WindowTest, UpgradesBothPartsOfTheSimulatedDevice)
     EXPECT_EQ(shown, expected) << "the list shows what the core keeps";
     EXPECT_EQ(Win32SendToItem(m_hDlg, IDC_LIST_LOG, LB_GETITEMDATA, 0, 0), MARK);
     EXPECT_EQ(Win32GetProgressPos(m_hDlg, IDC_PROGRESS), 100);
-    EXPECT_EQ(RecordLines(m_dir.Path("records")).size(), 2u) << "a line per job";
+    EXPECT_EQ(RecordLineCount(m_dir.Path("records")), 2u) << "a line per job";
     EXPECT_TRUE(m_boxes.empty());
 }
 
