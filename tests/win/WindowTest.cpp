@@ -130,11 +130,6 @@ protected:
         m_hDlg = m_dlg->GetSafeHwnd();
     }
 
-    void OpenOn(const std::string& com)
-    {
-        Open([port = CString::FromUtf8(com)] { return port; });
-    }
-
     // The settings file the window restores its two files from.
     void RememberFiles(bool bRemote, bool bHost)
     {
@@ -158,12 +153,16 @@ protected:
         return true;
     }
 
-    bool WaitForDevice()
+    // The window on the simulated device behind com, with the files
+    // remembered, once the device answers.
+    void OpenOnDevice(const std::string& com, bool bRemote, bool bHost)
     {
-        return PumpUntil([&] {
+        RememberFiles(bRemote, bHost);
+        Open([port = CString::FromUtf8(com)] { return port; });
+        ASSERT_TRUE(PumpUntil([&] {
             const CUpgradeEngine& engine = m_dlg->Core().Engine();
             return engine.IsHostConnected() && engine.State() == STATE_PROBE;
-        });
+        })) << "log: " << ::testing::PrintToString(Lines(*m_dlg));
     }
 
     void Click(int nId) { Win32SendToDialog(m_hDlg, WM_COMMAND, static_cast<std::uintptr_t>(nId), 0); }
@@ -412,10 +411,8 @@ TEST_F(WindowTest, UpgradesBothPartsOfTheSimulatedDevice)
 {
     const std::string com = TestPort(0);
     if (com.empty()) GTEST_SKIP() << "PELORUN_TEST_COMS names no port";
-    RememberFiles(true, true);
-    OpenOn(com);
+    ASSERT_NO_FATAL_FAILURE(OpenOnDevice(com, true, true));
     EXPECT_EQ(Utf8(Win32GetItemText(m_hDlg, IDC_EDIT_HOST_FILE)), m_dir.Path("h.JV"));
-    ASSERT_TRUE(WaitForDevice()) << "log: " << ::testing::PrintToString(Lines(*m_dlg));
     EXPECT_EQ(Utf8(Win32ListText(m_hDlg, IDC_LIST_LOG, Win32ListCount(m_hDlg, IDC_LIST_LOG) - 1)),
               TEXT_HOST_CONNECTED);
 
@@ -454,9 +451,7 @@ TEST_F(WindowTest, LeavingAJobThatWritesAsksFirst)
 {
     const std::string com = TestPort(1);
     if (com.empty()) GTEST_SKIP() << "PELORUN_TEST_COMS names no second port";
-    RememberFiles(false, true);
-    OpenOn(com);
-    ASSERT_TRUE(WaitForDevice()) << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+    ASSERT_NO_FATAL_FAILURE(OpenOnDevice(com, false, true));
     Choose(false, true);
     Click(IDC_START_UPGRADE);
     ASSERT_TRUE(PumpUntil([&] { return m_dlg->Core().IsWriting() && m_dlg->Core().ProgressPos() > 0; }))
