@@ -96,13 +96,6 @@ bool AppendRecordLine(const std::string& dir, std::chrono::system_clock::time_po
     return true;
 }
 
-std::string WindowRecordDir()
-{
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/pelorun";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/pelorun";
-    return "";
-}
-
 std::string JsonString(const std::string& text)
 {
     std::string out = "\"";

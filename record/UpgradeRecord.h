@@ -32,8 +32,10 @@ std::string RecordFileName(std::chrono::system_clock::time_point when);
 bool AppendRecordLine(const std::string& dir, std::chrono::system_clock::time_point when, const std::string& line,
                       std::string& error);
 
-// The window's record folder: $XDG_STATE_HOME/pelorun, else
-// $HOME/.local/state/pelorun; empty when neither is set.
+// The window's record folder (UTF-8). Linux: $XDG_STATE_HOME/pelorun, else
+// $HOME/.local/state/pelorun. Windows: %LOCALAPPDATA%\Pelorun\records,
+// beside the settings' folder but kept on this machine, as a record of
+// what this station did belongs to it. Empty when none is known.
 std::string WindowRecordDir();
 
 // A JSON string literal: quotes, backslashes and control characters escaped,

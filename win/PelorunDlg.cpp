@@ -1,41 +1,45 @@
-// The window itself: its initialisation, the engine's output and the ways
-// out. The Win32 calls sit behind WinUi.h.
+// The window itself: dialog 102 run by the system, its commands forwarded
+// to the core, and the face the core draws and asks through. The Win32
+// calls sit behind WinUi.h.
 #include "win/PelorunDlg.h"
 
+#include "dialog/FileFilter.h"
 #include "dialog/Resource.h"
-#include "engine/EngineTexts.h"
-#include "platform/Sync.h"
+#include "record/UpgradeRecord.h"
+#include "win/SettingsLocation.h"
 
 namespace {
 
 constexpr int BN_CLICKED = 0;
 // Message boxes are captioned with the program's name.
 constexpr const char* APP_CAPTION = "pelorun";
+// The message box types MessageBoxW is given; the platform's values are the system's.
+constexpr UINT MB_TYPES_SHOWN = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
+
+// "name|pattern|..." as OPENFILENAMEW takes it: each part ended by a zero.
+std::u16string SystemFilter(const char* pszFilter)
+{
+    std::u16string filter;
+    for (const FILE_FILTER& pair : ParseFileFilter(CString(pszFilter))) {
+        filter += pair.shownName.Units();
+        filter.push_back(u'\0');
+        filter += pair.patterns.Units();
+        filter.push_back(u'\0');
+    }
+    return filter;
+}
 
 } // namespace
 
-void CDialogMessageTarget::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+CPelorunDlg::CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder, WINDOW_SETUP setup)
+    : m_core(*this, std::move(port), std::move(portFinder), std::move(setup))
 {
-    // A notification for a window that has gone is dropped; the supervisor
-    // and the reader are ended before that.
-    if (HDIALOG hDlg = m_hDlg.load()) Win32PostToDialog(hDlg, message, wParam, lParam);
-}
-
-CPelorunDlg::CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
-                         const SETTINGS_LOCATION& settings)
-    : CUpgradeEngine(std::move(port), std::move(portFinder)),
-      m_settings(settings),
-      m_calls([this] { return m_hDlg && Win32PostToDialog(m_hDlg, WM_FRONT_CALLS, 0, 0); })
-{
-    m_chooseFile = WindowsFileChooser(*this);
 }
 
 CPelorunDlg::~CPelorunDlg()
 {
-    // Before any of the window's data goes: the supervisor may be waiting
-    // on this thread, and the reader posts to the dialog.
-    EndSupervisor();
-    m_target.Detach();
+    // Before the window goes: the supervisor may be waiting on this thread.
+    m_core.OnDialogEnding();
     if (m_bModeless && Win32IsWindow(m_hDlg)) Win32DestroyWindow(m_hDlg);
 }
 
@@ -44,8 +48,8 @@ int CPelorunDlg::DoModal()
     Win32InitControls();
     const std::intptr_t nResult = Win32RunDialog(IDD_PELORUN_DIALOG, this);
     // A dialog that could not be made has started nothing; one that ran
-    // has ended everything through End.
-    EndSupervisor();
+    // has ended everything on its way out.
+    m_core.OnDialogEnding();
     return static_cast<int>(nResult);
 }
 
@@ -62,182 +66,58 @@ BOOL CPelorunDlg::Create()
 void CPelorunDlg::OnInitDialog(HDIALOG hDlg)
 {
     m_hDlg = hDlg;
-    m_target.Attach(hDlg);
     Win32SetDialogIcon(hDlg, IDR_MAINFRAME);
     Win32SetProgressRange(hDlg, IDC_PROGRESS, 0, 100);
-    Win32SetProgressPos(hDlg, IDC_PROGRESS, 0);
-    Win32SetCheck(hDlg, IDC_CHECK_UPGRADE_REMOTE, true);
-    Win32SetCheck(hDlg, IDC_CHECK_UPGRADE_HOST, false);
-    Win32SetCheck(hDlg, IDC_CHECK_VERIFY, true);
-    StartSupervisor();
-    // After the supervisor has started, as the restore's log lines expect.
-    LoadSettings();
+    m_core.OnInitDialog();
 }
 
 bool CPelorunDlg::OnDialogCommand(int nId, int nCode)
 {
+    // The edits and the list tell of focus and changes the same way.
     if (nCode != BN_CLICKED) return false;
-    switch (nId) {
-    case IDC_EXIT: OnBnClickedExit(); return true;   // also Enter: it is the default button
-    case IDCANCEL: End(IDCANCEL); return true;        // Escape and a close request
-    case IDC_OPEN_REMOTE_FILE: OnBnClickedOpenRemoteFile(); return true;
-    case IDC_OPEN_HOST_FILE: OnBnClickedOpenHostFile(); return true;
-    case IDC_START_UPGRADE: OnBnClickedStartUpgrade(); return true;
-    case IDC_CLEAR_LOG: OnClearLog(); return true;
-    default: return false;
-    }
+    return m_core.OnCommand(nId) != FALSE;
 }
 
-bool CPelorunDlg::OnDialogMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+bool CPelorunDlg::OnDialogMessage(unsigned message, std::uintptr_t, std::intptr_t)
 {
-    if (message == WM_FRONT_CALLS) {
-        m_calls.RunPending();
-        return true;
-    }
-    // After the end too: the engine hands a late reply back unread.
-    MSG msg;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    return DispatchSerialMessage(msg) != FALSE;
+    if (message != WM_WAKE_CORE) return false;
+    m_core.OnWake();
+    return true;
 }
 
-void CPelorunDlg::OnBnClickedExit()
+void CPelorunDlg::OnDialogDestroy()
 {
-    // A supervisor that has already ended leaves the state as it stands.
-    RequestExit();
-    Sleep(static_cast<DWORD>(m_nExitPauseMs));
-    End(IDOK);
+    // Whatever ends the dialog, the engine's threads end with it.
+    m_core.OnDialogEnding();
+    m_hDlg = nullptr;
 }
 
-void CPelorunDlg::End(int nResult)
+void CPelorunDlg::EndDialog(int nResult)
 {
-    if (m_bEnded) return;
-    // Escape and a close request come here without the exit state; the
-    // supervisor is ended all the same, before the dialog lets go.
-    EndSupervisor();
-    m_bEnded = true;
     m_nResult = nResult;
-    m_target.Detach();
     if (m_bModeless) return;  // its owner destroys it
     Win32EndDialog(m_hDlg, nResult);
 }
 
-void CPelorunDlg::OnClearLog()
+void CPelorunDlg::ShowLogLines(const std::vector<CString>& lines, size_t nUnchanged)
 {
-    m_bKeepLinkLost = false;
-    m_nKeptRow = -1;
-    Win32ListReset(m_hDlg, IDC_LIST_LOG);
-}
-
-void CPelorunDlg::FrontAppendLog(const CString& text)
-{
-    // The supervisor's search lines go above a kept failure, so it stays
-    // the last thing the search shows.
-    if (m_bInSupervisorCall && m_nKeptRow >= 0) {
-        Win32ListInsert(m_hDlg, IDC_LIST_LOG, m_nKeptRow++, text.Units());
-    } else {
-        Win32ListAdd(m_hDlg, IDC_LIST_LOG, text.Units());
+    // Rows that stay are left alone: an idle search repaints nothing.
+    const int nKeep = static_cast<int>(nUnchanged);
+    for (int nRow = Win32ListCount(m_hDlg, IDC_LIST_LOG) - 1; nRow >= nKeep; --nRow) {
+        Win32ListDelete(m_hDlg, IDC_LIST_LOG, nRow);
     }
+    for (size_t i = nUnchanged; i < lines.size(); ++i) Win32ListAdd(m_hDlg, IDC_LIST_LOG, lines[i].Units());
     Win32ListShowLast(m_hDlg, IDC_LIST_LOG);
 }
 
-void CPelorunDlg::FrontClearLog()
-{
-    Win32ListReset(m_hDlg, IDC_LIST_LOG);
-    m_nKeptRow = -1;
-    // The start command empties the log on this thread: the operator has
-    // moved on from the failure.
-    if (!m_bInSupervisorCall) {
-        m_bKeepLinkLost = false;
-        return;
-    }
-    KeepInterruptedJobInView();
-}
-
-// The search empties the log and writes its line every cycle; when the log
-// already shows what that would leave, nothing changes and nothing repaints.
-void CPelorunDlg::FrontResetLog(const CString& text)
-{
-    const int nCount = Win32ListCount(m_hDlg, IDC_LIST_LOG);
-    const bool bSearchLineAlone = !m_bKeepLinkLost && nCount == 1;
-    const bool bSearchLineAboveKept = m_bKeepLinkLost && nCount == 2 && m_nKeptRow == 1 &&
-                                      Win32ListText(m_hDlg, IDC_LIST_LOG, 1) == CString(TEXT_HOST_DISCONNECTED).Units();
-    if (m_bInSupervisorCall && !m_bJobRunning && (bSearchLineAlone || bSearchLineAboveKept) &&
-        Win32ListText(m_hDlg, IDC_LIST_LOG, 0) == text.Units()) {
-        return;
-    }
-    CUpgradeEngine::FrontResetLog(text);
-}
-
-// The supervisor empties the log only while it searches; a job still
-// running then has lost its link (the reader's failure, another or no
-// adapter, a reply with no link), which the search would otherwise wipe
-// from view, leaving a bar that reads like success.
-void CPelorunDlg::KeepInterruptedJobInView()
-{
-    if (m_bJobRunning) {
-        m_bJobRunning = false;
-        m_bKeepLinkLost = true;
-        Win32SetProgressPos(m_hDlg, IDC_PROGRESS, 0);
-    }
-    if (m_bKeepLinkLost) m_nKeptRow = Win32ListAdd(m_hDlg, IDC_LIST_LOG, CString(TEXT_HOST_DISCONNECTED).Units());
-}
-
-void CPelorunDlg::OnEngineEvent(const ENGINE_NOTE& note)
-{
-    switch (note.event) {
-    case ENGINE_JOB_STARTED:
-        m_bJobRunning = true;
-        return;
-    case ENGINE_JOB_ENDED:
-        if (note.end == JOB_END_SUCCEEDED) {
-            m_bJobRunning = HasJobsLeft();  // a second job follows
-            return;
-        }
-        // A failure with the link kept is the job's own verdict, already
-        // logged; one without a link is the interruption kept above.
-        if (State() != STATE_FIND_PORT) m_bJobRunning = false;
-        return;
-    case ENGINE_FINISH_SENT:
-        m_bJobRunning = false;
-        return;
-    default:
-        return;
-    }
-}
-
-void CPelorunDlg::FrontSetProgress(int nPos)
+void CPelorunDlg::SetProgressPos(int nPos)
 {
     Win32SetProgressPos(m_hDlg, IDC_PROGRESS, nPos);
 }
 
-BOOL CPelorunDlg::RunOnFrontThread(const std::function<void()>& fn)
+void CPelorunDlg::SetBoxText(int nId, const CString& text)
 {
-    // Only the supervisor's log calls come this way.
-    return m_calls.Call([this, &fn] {
-        m_bInSupervisorCall = true;
-        fn();
-        m_bInSupervisorCall = false;
-    });
-}
-
-void CPelorunDlg::CloseFrontThreadCalls()
-{
-    m_calls.Close();
-}
-
-std::vector<CString> CPelorunDlg::LogLines() const
-{
-    const int nCount = Win32ListCount(m_hDlg, IDC_LIST_LOG);
-    std::vector<CString> lines(static_cast<size_t>(nCount > 0 ? nCount : 0));
-    for (int i = 0; i < nCount; ++i) lines[static_cast<size_t>(i)] = CString(Win32ListText(m_hDlg, IDC_LIST_LOG, i));
-    return lines;
-}
-
-int CPelorunDlg::ProgressPos() const
-{
-    return Win32GetProgressPos(m_hDlg, IDC_PROGRESS);
+    Win32SetItemText(m_hDlg, nId, text.Units());
 }
 
 BOOL CPelorunDlg::IsTicked(int nId) const
@@ -245,34 +125,39 @@ BOOL CPelorunDlg::IsTicked(int nId) const
     return Win32IsChecked(m_hDlg, nId) ? TRUE : FALSE;
 }
 
-CString CPelorunDlg::BoxText(int nId) const
+void CPelorunDlg::SetTicked(int nId, BOOL bTicked)
 {
-    return CString(Win32GetItemText(m_hDlg, nId));
+    Win32SetCheck(m_hDlg, nId, bTicked != FALSE);
 }
 
-CPelorunDlg::FILE_CHOOSER WindowsFileChooser(const CPelorunDlg& owner)
+BOOL CPelorunDlg::ChooseFile(const char* pszFilter, const CString& folder, CString& path)
 {
-    return [&owner](const char* pszFilter, const CString& folder, CString& path) {
-        // "name|pattern|": the one filter as the platform writes it.
-        const std::u16string filter = CString(pszFilter).Units();
-        const size_t nBar = filter.find(u'|');
-        const size_t nEnd = filter.find(u'|', nBar + 1);
-        std::u16string chosen;
-        if (!Win32OpenFileDialog(owner.GetSafeHwnd(), filter.substr(0, nBar), filter.substr(nBar + 1, nEnd - nBar - 1),
-                                 folder.Units(), chosen)) {
-            return false;
-        }
-        path = CString(chosen);
-        return true;
-    };
+    std::u16string chosen;
+    if (!Win32OpenFileDialog(m_hDlg, SystemFilter(pszFilter), folder.Units(), chosen)) return FALSE;
+    path = CString(chosen);
+    return TRUE;
 }
 
-MessageBoxSink WindowsMessageBoxSink(const CPelorunDlg& owner)
+int CPelorunDlg::ShowMessageBox(const CString& text, UINT type)
 {
-    return [&owner](const CString& text, UINT type) {
-        // A box from another thread than the window's would not be modal
-        // to it; none of the loaders' boxes comes from elsewhere.
-        const bool bWarning = (type & MB_ICONWARNING) == MB_ICONWARNING;
-        return Win32MessageBox(owner.GetSafeHwnd(), text.Units(), CString(APP_CAPTION).Units(), bWarning);
-    };
+    // Modal to the dialog: every box comes on its thread (the loaders' too).
+    return Win32MessageBox(m_hDlg, text.Units(), CString(APP_CAPTION).Units(), type & MB_TYPES_SHOWN);
+}
+
+void CPelorunDlg::WakeWindowThread()
+{
+    // A dialog that has gone has nothing left to serve.
+    if (HDIALOG hDlg = m_hDlg.load()) Win32PostToDialog(hDlg, WM_WAKE_CORE, 0, 0);
+}
+
+WINDOW_SETUP UserWindowSetup(bool bSimulated)
+{
+    const SETTINGS_LOCATION settings = UserSettingsLocation();
+    WINDOW_SETUP setup;
+    setup.settingsReadPath = settings.strReadPath;
+    setup.settingsWritePath = settings.strWritePath;
+    setup.recordDir = WindowRecordDir();
+    setup.bRecordFailureInLog = true;
+    setup.bSimulated = bSimulated;
+    return setup;
 }

@@ -1,48 +1,29 @@
 #pragma once
-// The native Windows window: dialog 102 from the program's resources, run
-// with DialogBoxParamW, carrying the upgrade engine. It shows the two file
-// paths, the upgrade options, the log and the progress, and runs the three
-// commands behind its buttons; its settings file is the one
-// SettingsLocation chooses.
+// The native Windows window: dialog 102 from the program's resources, with
+// the window core behind it. The window only draws and forwards; what any
+// command does, what the log keeps and what goes on record is the core's.
 //
-// Threads: the window's own thread constructs, runs every command and
-// handler and destroys it. The supervisor reaches the log and the progress
-// only through RunOnFrontThread (a window message, then a wait); the port's
-// reader only posts WM_SERIAL_RECEIVED / WM_SERIAL_CLOSED to the dialog.
-// Every way out (退出, Enter, Escape, a close request, destruction) ends
-// the supervisor and the reader before the window's data goes.
-#include "engine/UpgradeEngine.h"
-#include "platform/MessageBox.h"
-#include "win/FrontCalls.h"
-#include "win/SettingsLocation.h"
+// Threads: the window's own thread constructs it, runs the dialog and every
+// handler, and destroys it. The engine's threads reach the core through its
+// pump, which this window serves when woken: WakeWindowThread posts
+// WM_WAKE_CORE to the dialog from any thread.
+#include "dialog/WindowCore.h"
 #include "win/WinUi.h"
 
 #include <atomic>
-#include <functional>
 
-// Posted to the dialog when a supervisor's call waits for its thread.
-constexpr UINT WM_FRONT_CALLS = 0x8000 + 1;  // WM_APP + 1
+// Posted to the dialog when the core's pump has work for this thread.
+constexpr unsigned WM_WAKE_CORE = 0x8000 + 1;  // WM_APP + 1
 
-// Where the port posts: the dialog, while it lives.
-class CDialogMessageTarget final : public CMessageTarget {
+class CPelorunDlg : public CWin32DialogClient, private CWindowFace {
 public:
-    void PostMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void Attach(HDIALOG hDlg) { m_hDlg = hDlg; }
-    void Detach() { m_hDlg = nullptr; }
-
-private:
-    std::atomic<HDIALOG> m_hDlg{nullptr};
-};
-
-class CPelorunDlg : public CUpgradeEngine, public CWin32DialogClient {
-public:
-    // Asked for a file to open: shown name and pattern of the one filter,
-    // the folder to start in; TRUE with the chosen path.
-    using FILE_CHOOSER = std::function<bool(const char* pszFilter, const CString& folder, CString& path)>;
-
-    CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
-                const SETTINGS_LOCATION& settings);
+    // port: the line the engine drives; portFinder: asked every cycle for the
+    // adapter's port (empty: none); setup: the settings file, the record,
+    // the timing.
+    CPelorunDlg(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder, WINDOW_SETUP setup);
     ~CPelorunDlg() override;
+    CPelorunDlg(const CPelorunDlg&) = delete;
+    CPelorunDlg& operator=(const CPelorunDlg&) = delete;
 
     // Runs the dialog modally until it ends: IDOK through 退出 or Enter,
     // IDCANCEL through Escape or a close request.
@@ -50,85 +31,41 @@ public:
     // The same window without its own modal loop, for a caller that pumps
     // it (Win32PumpDialog); FALSE when it cannot be made.
     BOOL Create();
-    // The dialog has ended, and with what (modeless windows too).
-    bool HasEnded() const { return m_bEnded; }
+    // The dialog has ended, and with what (a modeless one too).
+    bool HasEnded() const { return m_nResult != 0; }
     int Result() const { return m_nResult; }
 
     HDIALOG GetSafeHwnd() const { return m_hDlg; }
-
-    void OnBnClickedExit();
-    void OnBnClickedOpenRemoteFile();
-    void OnBnClickedOpenHostFile();
-    void OnBnClickedStartUpgrade();
-    void OnClearLog();
-    void SaveSettings();
-    void LoadSettings();
-
-    // The log's lines as the list shows them, for tests and the screenshot.
-    std::vector<CString> LogLines() const;
-    int ProgressPos() const;
-
-    // Pause of the exit command before the dialog ends.
-    int m_nExitPauseMs = 100;
-    // The file-open dialog; tests put their own choice here.
-    FILE_CHOOSER m_chooseFile;
+    const CWindowCore& Core() const { return m_core; }
 
 protected:
     void OnInitDialog(HDIALOG hDlg) override;
     bool OnDialogCommand(int nId, int nCode) override;
     bool OnDialogMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
-
-    void FrontAppendLog(const CString& text) override;
-    void FrontClearLog() override;
-    void FrontResetLog(const CString& text) override;
-    void FrontSetProgress(int nPos) override;
-    BOOL RunOnFrontThread(const std::function<void()>& fn) override;
-    void CloseFrontThreadCalls() override;
-    CMessageTarget* MessageTarget() override { return &m_target; }
-    void OnEngineEvent(const ENGINE_NOTE& note) override;
+    void OnDialogDestroy() override;
 
 private:
-    // What differs between the two file commands (and their restore).
-    struct FILE_COMMAND {
-        const char* pszFilter;
-        int nBoxId;
-        FILE_LOAD (CUpgradeEngine::*pLoader)(const CString&);
-        const char* pszReadyText;
-        const char* pszFailureText;
-    };
-    static const FILE_COMMAND s_remoteFileCommand;
-    static const FILE_COMMAND s_hostFileCommand;
+    // CWindowFace.
+    void ShowLogLines(const std::vector<CString>& lines, size_t nUnchanged) override;
+    void SetProgressPos(int nPos) override;
+    void SetBoxText(int nId, const CString& text) override;
+    BOOL IsTicked(int nId) const override;
+    void SetTicked(int nId, BOOL bTicked) override;
+    BOOL ChooseFile(const char* pszFilter, const CString& folder, CString& path) override;
+    int ShowMessageBox(const CString& text, UINT type) override;
+    void WakeWindowThread() override;
+    void EndDialog(int nResult) override;
 
-    void OpenFileCommand(const FILE_COMMAND& command);
-    void RestoreFile(const CString& path, const FILE_COMMAND& command);
-    BOOL IsTicked(int nId) const;
-    CString BoxText(int nId) const;
-    // Every way out ends here: the supervisor and the reader first.
-    void End(int nResult);
-    // A job cut off by a lost link or an adapter change stays in view
-    // through the supervisor's search (PelorunDlg.cpp, FrontClearLog).
-    void KeepInterruptedJobInView();
-
-    HDIALOG m_hDlg = nullptr;
-    SETTINGS_LOCATION m_settings;
-    CDialogMessageTarget m_target;
-    CFrontCalls m_calls;
-    // Window's thread only. A job has begun and the engine has not yet given
-    // its verdict on the whole chain.
-    bool m_bJobRunning = false;
-    // The interrupted job's line is kept at the supervisor's clears, in row
-    // m_nKeptRow (-1: not in the list now), until the operator's start
-    // command or clear empties the log.
-    bool m_bKeepLinkLost = false;
-    int m_nKeptRow = -1;
-    // A supervisor's log call is running.
-    bool m_bInSupervisorCall = false;
-    bool m_bEnded = false;
+    // Any thread reads it to wake this one; null before the dialog exists
+    // and after it is destroyed.
+    std::atomic<HDIALOG> m_hDlg{nullptr};
     bool m_bModeless = false;
     int m_nResult = 0;
+    // Last: it ends the engine before the window's parts go.
+    CWindowCore m_core;
 };
 
-// Chooses through GetOpenFileNameW, owned by the dialog.
-CPelorunDlg::FILE_CHOOSER WindowsFileChooser(const CPelorunDlg& owner);
-// Message boxes of the loaders and commands as MessageBoxW over the dialog.
-MessageBoxSink WindowsMessageBoxSink(const CPelorunDlg& owner);
+// The window's setup for this user: the settings file SettingsLocation
+// chooses, the record in the user's local application data, a record
+// failure told in the log (a Windows program has no standard error to read).
+WINDOW_SETUP UserWindowSetup(bool bSimulated);

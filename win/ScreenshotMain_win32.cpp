@@ -32,7 +32,7 @@ bool PumpUntil(CPelorunDlg& dlg, const std::function<bool()>& done, int nTimeout
 
 bool LogHas(const CPelorunDlg& dlg, const char* text)
 {
-    for (const CString& line : dlg.LogLines()) {
+    for (const CString& line : dlg.Core().LogLines()) {
         if (line == CString(text)) return true;
     }
     return false;
@@ -50,22 +50,22 @@ int main(int argc, char** argv)
 {
     if (argc != 3) return Fail("usage: pelorun-screenshot PORT FOLDER");
     const std::string folder = argv[2];
-    SETTINGS_LOCATION settings;
-    settings.strReadPath = CString::FromUtf8(folder + "\\plr_bl.sav");
-    settings.strWritePath = settings.strReadPath;
-    WriteSettingsFile(settings.strReadPath, {CString::FromUtf8(folder + "\\遥控器数据.dat"),
-                                             CString::FromUtf8(folder + "\\主机程序.JV")});
+    // Its own settings file and no record: a picture is no upgrade of a station's.
+    WINDOW_SETUP setup;
+    setup.settingsReadPath = CString::FromUtf8(folder + "\\plr_bl.sav");
+    setup.settingsWritePath = setup.settingsReadPath;
+    WriteSettingsFile(setup.settingsReadPath, {CString::FromUtf8(folder + "\\遥控器数据.dat"),
+                                               CString::FromUtf8(folder + "\\主机程序.JV")});
 
     CPelorunDlg dlg(std::make_unique<CSerialPortEx>(), [port = CString::FromUtf8(argv[1])] { return port; },
-                    settings);
-    SetMessageBoxSink(WindowsMessageBoxSink(dlg));
+                    std::move(setup));
     if (!dlg.Create()) return Fail("cannot make the dialog");
     if (!PumpUntil(dlg, [&] { return LogHas(dlg, TEXT_HOST_CONNECTED); }, DEADLINE_MS)) {
         return Fail("the device did not answer");
     }
     Win32SetCheck(dlg.GetSafeHwnd(), IDC_CHECK_UPGRADE_HOST, true);
     Win32SendToDialog(dlg.GetSafeHwnd(), WM_COMMAND, IDC_START_UPGRADE, 0);
-    if (!PumpUntil(dlg, [&] { return LogHas(dlg, TEXT_HOST_SUCCEEDED) && dlg.ProgressPos() == 100; }, DEADLINE_MS)) {
+    if (!PumpUntil(dlg, [&] { return LogHas(dlg, TEXT_HOST_SUCCEEDED) && dlg.Core().ProgressPos() == 100; }, DEADLINE_MS)) {
         return Fail("the upgrade did not finish");
     }
     // The exit button keeps the focus, as at the start.
@@ -74,6 +74,5 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     const std::filesystem::path done = std::filesystem::path(folder) / "done";
     PumpUntil(dlg, [&] { return std::filesystem::exists(done); }, SHOW_MS);
-    dlg.EndSupervisor();
     return 0;
 }

@@ -19,8 +19,10 @@ public:
     virtual void OnInitDialog(HDIALOG hDlg) = 0;
     // WM_COMMAND: TRUE when handled.
     virtual bool OnDialogCommand(int nId, int nCode) = 0;
-    // Messages from WM_USER on (the port's, the front-end calls'): TRUE when handled.
+    // Messages from WM_USER on (the window's own): TRUE when handled.
     virtual bool OnDialogMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    // WM_DESTROY: the dialog goes, however it was ended.
+    virtual void OnDialogDestroy() = 0;
 };
 
 // Registers the common controls the template uses (the progress bar).
@@ -58,13 +60,12 @@ bool Win32IsChecked(HDIALOG hDlg, int nId);
 void Win32SetCheck(HDIALOG hDlg, int nId, bool bChecked);
 bool Win32IsEnabled(HDIALOG hDlg, int nId);
 
-// The list box: lines added at the end (or inserted), counted, read,
-// emptied; the last line kept in view.
+// The list box: lines added at the end, deleted, counted, read; the last
+// line kept in view.
 int Win32ListAdd(HDIALOG hDlg, int nId, const std::u16string& text);
-int Win32ListInsert(HDIALOG hDlg, int nId, int nIndex, const std::u16string& text);
+void Win32ListDelete(HDIALOG hDlg, int nId, int nIndex);
 int Win32ListCount(HDIALOG hDlg, int nId);
 std::u16string Win32ListText(HDIALOG hDlg, int nId, int nIndex);
-void Win32ListReset(HDIALOG hDlg, int nId);
 void Win32ListShowLast(HDIALOG hDlg, int nId);
 
 void Win32SetProgressRange(HDIALOG hDlg, int nId, int nLow, int nHigh);
@@ -92,10 +93,12 @@ void Win32ClientSize(HDIALOG hDlg, int& cx, int& cy);
 std::uint32_t Win32WindowStyle(HDIALOG hDlg);
 std::uint32_t Win32WindowExStyle(HDIALOG hDlg);
 
-// MessageBoxW with an OK button (and a warning icon when asked); the
-// dialog's messages go on being handled meanwhile.
-int Win32MessageBox(HDIALOG hOwner, const std::u16string& text, const std::u16string& caption, bool bWarning);
-// GetOpenFileNameW with one filter (shown name, pattern): TRUE with the
-// full path when the operator chose a file.
-bool Win32OpenFileDialog(HDIALOG hOwner, const std::u16string& filterName, const std::u16string& pattern,
-                         const std::u16string& initialFolder, std::u16string& path);
+// MessageBoxW over the dialog with the system's type flags (MB_OK or
+// MB_YESNO, MB_ICONWARNING, MB_DEFBUTTON2); the button pressed (IDOK,
+// IDYES, IDNO). The dialog's messages go on being handled meanwhile.
+int Win32MessageBox(HDIALOG hOwner, const std::u16string& text, const std::u16string& caption, unsigned type);
+// GetOpenFileNameW: filters as it takes them (shown name, zero, pattern,
+// zero, for each), opening in initialFolder unless it is empty. TRUE with
+// the full path when the operator chose a file.
+bool Win32OpenFileDialog(HDIALOG hOwner, const std::u16string& filters, const std::u16string& initialFolder,
+                         std::u16string& path);

@@ -35,6 +35,10 @@ INT_PTR CALLBACK DialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
     }
     if (!pClient) return FALSE;
+    if (message == WM_DESTROY) {
+        pClient->OnDialogDestroy();
+        return FALSE;
+    }
     if (message == WM_COMMAND) return pClient->OnDialogCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     if (message >= WM_USER) {
         if (!pClient->OnDialogMessage(message, wParam, lParam)) return FALSE;
@@ -197,10 +201,9 @@ int Win32ListAdd(HDIALOG hDlg, int nId, const std::u16string& text)
     return static_cast<int>(SendDlgItemMessageW(H(hDlg), nId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(text))));
 }
 
-int Win32ListInsert(HDIALOG hDlg, int nId, int nIndex, const std::u16string& text)
+void Win32ListDelete(HDIALOG hDlg, int nId, int nIndex)
 {
-    return static_cast<int>(SendDlgItemMessageW(H(hDlg), nId, LB_INSERTSTRING, static_cast<WPARAM>(nIndex),
-                                                reinterpret_cast<LPARAM>(W(text))));
+    SendDlgItemMessageW(H(hDlg), nId, LB_DELETESTRING, static_cast<WPARAM>(nIndex), 0);
 }
 
 int Win32ListCount(HDIALOG hDlg, int nId)
@@ -215,13 +218,6 @@ std::u16string Win32ListText(HDIALOG hDlg, int nId, int nIndex)
     std::vector<wchar_t> buffer(static_cast<size_t>(nLen) + 1);
     SendDlgItemMessageW(H(hDlg), nId, LB_GETTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(buffer.data()));
     return U(buffer.data(), static_cast<size_t>(nLen));
-}
-
-void Win32ListReset(HDIALOG hDlg, int nId)
-{
-    SendDlgItemMessageW(H(hDlg), nId, LB_RESETCONTENT, 0, 0);
-    // Repainted empty at once, background and all.
-    InvalidateRect(Item(hDlg, nId), nullptr, TRUE);
 }
 
 void Win32ListShowLast(HDIALOG hDlg, int nId)
@@ -297,19 +293,16 @@ std::uint32_t Win32WindowExStyle(HDIALOG hDlg)
     return static_cast<std::uint32_t>(GetWindowLongW(H(hDlg), GWL_EXSTYLE));
 }
 
-int Win32MessageBox(HDIALOG hOwner, const std::u16string& text, const std::u16string& caption, bool bWarning)
+int Win32MessageBox(HDIALOG hOwner, const std::u16string& text, const std::u16string& caption, unsigned type)
 {
-    return MessageBoxW(H(hOwner), W(text), W(caption), MB_OK | (bWarning ? MB_ICONWARNING : 0));
+    return MessageBoxW(H(hOwner), W(text), W(caption), type);
 }
 
-bool Win32OpenFileDialog(HDIALOG hOwner, const std::u16string& filterName, const std::u16string& pattern,
-                         const std::u16string& initialFolder, std::u16string& path)
+bool Win32OpenFileDialog(HDIALOG hOwner, const std::u16string& filters, const std::u16string& initialFolder,
+                         std::u16string& path)
 {
-    // One filter: shown name, pattern, each ended by a zero, and a zero after all.
-    std::u16string filter = filterName;
-    filter.push_back(u'\0');
-    filter += pattern;
-    filter.push_back(u'\0');
+    // The list ends with one more zero.
+    std::u16string filter = filters;
     filter.push_back(u'\0');
     std::vector<wchar_t> file(32768, L'\0');
     OPENFILENAMEW ofn{};
@@ -320,7 +313,10 @@ bool Win32OpenFileDialog(HDIALOG hOwner, const std::u16string& filterName, const
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     ofn.lpstrInitialDir = initialFolder.empty() ? nullptr : W(initialFolder);
-    ofn.Flags = OFN_EXPLORER;
+    // No read-only choice: the files are only read. The working folder
+    // stays where it was: moved to the file's, it would hold a USB stick
+    // the operator means to take out.
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&ofn)) return false;
     path = U(file.data(), wcslen(file.data()));
     return true;

@@ -16,9 +16,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--port") == 0) {
         portFinder = [port = CString::FromUtf8(argv[2])] { return port; };
     }
-    CPelorunDlg dialog(std::make_unique<CSerialPortEx>(), portFinder, UserSettingsLocation());
-    const MessageBoxSink previousSink = SetMessageBoxSink(WindowsMessageBoxSink(dialog));
+    CPelorunDlg dialog(std::make_unique<CSerialPortEx>(), portFinder, UserWindowSetup(false));
     dialog.DoModal();
-    SetMessageBoxSink(previousSink);
     return 0;
 }

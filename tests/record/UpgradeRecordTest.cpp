@@ -84,6 +84,17 @@ TEST_F(RecordDir, TheWindowsFolderFollowsXdgStateHomeElseHome)
     CScopedEnv home("HOME", "/home/op");
     EXPECT_EQ(WindowRecordDir(), "/home/op/.local/state/pelorun");
 }
+#else
+
+TEST_F(RecordDir, TheWindowsFolderIsInTheLocalApplicationData)
+{
+    {
+        CScopedEnv local("LOCALAPPDATA", "C:\\users\\op\\AppData\\Local");
+        EXPECT_EQ(WindowRecordDir(), "C:\\users\\op\\AppData\\Local\\Pelorun\\records");
+    }
+    CScopedEnv none("LOCALAPPDATA", nullptr);
+    EXPECT_EQ(WindowRecordDir(), "") << "no folder known, no record";
+}
 #endif
 
 } // namespace

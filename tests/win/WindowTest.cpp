@@ -1,29 +1,29 @@
-// The native Windows window on wine's display-less driver: the dialog as
-// the table lays it out, the commands, the ways out, the settings file,
-// a whole upgrade against the simulated device on a COM port
-// (PELORUN_TEST_COMS, mapped by a fixture onto pelorun-sim's pseudo-terminals),
-// and jobs cut off on a recording line.
+// The native Windows window on wine's display-less driver, for what belongs
+// to the toolkit: the controls where the table puts them, the ways out with
+// their results, where this user's files go, the real file dialog, the
+// question before leaving a job that writes, and one whole upgrade against
+// the simulated device on a COM port (PELORUN_TEST_COMS, mapped by a
+// fixture onto pelorun-sim's pseudo-terminals). What the window decides is
+// the core's and is tested headless once, in tests/dialog.
 #include "dialog/AppTexts.h"
 #include "dialog/DialogTemplate.h"
 #include "dialog/Resource.h"
 #include "dialog/Settings.h"
 #include "engine/EngineTexts.h"
-#include "platform/CFile.h"
 #include "samples/SampleFiles.h"
 #include "serial/SerialPortEx.h"
-#include "tests/engine/EngineTestUtil.h"
-#include "tests/engine/RecordingLink.h"
+#include "tests/support/TempFolder.h"
+#include "tests/win/ModalWatch.h"
 #include "win/PelorunDlg.h"
+#include "win/SettingsLocation.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -56,36 +56,17 @@ constexpr unsigned LB_SETITEMDATA = 0x019A;
 constexpr int DEADLINE_MS = 20000;
 constexpr int UPGRADE_DEADLINE_MS = 240000;
 
-std::string Utf8(const CString& text)
+std::string Utf8(const std::u16string& text)
 {
-    return text.ToUtf8();
+    return CString(text).ToUtf8();
 }
 
 std::vector<std::string> Lines(const CPelorunDlg& dlg)
 {
     std::vector<std::string> lines;
-    for (const CString& line : dlg.LogLines()) lines.push_back(Utf8(line));
+    for (const CString& line : dlg.Core().LogLines()) lines.push_back(line.ToUtf8());
     return lines;
 }
-
-class CTempFolder {
-public:
-    CTempFolder()
-    {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_path = std::filesystem::temp_directory_path() / ("pelorun-win-" + std::to_string(stamp));
-        std::filesystem::create_directories(m_path);
-    }
-    ~CTempFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    std::string Path(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Port n of PELORUN_TEST_COMS ("COM8,COM10"), each with a simulated device
 // of its own behind it; empty when there is none.
@@ -100,60 +81,69 @@ std::string TestPort(size_t n)
     return ports.substr(0, ports.find(','));
 }
 
-std::vector<BYTE> FileBytes(const std::string& path)
+// The lines in the record's folder, whatever day's file they went to.
+size_t RecordLineCount(const std::string& dir)
 {
-    std::vector<BYTE> bytes;
-    CFile file;
-    if (!file.Open(CString::FromUtf8(path), CFile::modeRead | CFile::typeBinary)) return bytes;
-    BYTE buffer[4096];
-    for (UINT n; (n = file.Read(buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    return bytes;
+    size_t nLines = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string text = ReadWholeFile(entry.path().string());
+        nLines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+    return nLines;
 }
 
-// A window with its own settings files and no adapter unless a port is given.
+// What a message box said and offered.
+struct BOX_SEEN {
+    std::string text;
+    bool bYesNo = false;
+};
+
+// Where a file dialog opened, and the filter it offered.
+struct FILE_DIALOG_SEEN {
+    std::string folder;
+    std::string filter;
+};
+
+// A modeless window with files of its own and no adapter unless a port is
+// given. Every box it opens is seen, and answered: a message box with
+// m_nAnswer (0: Enter, the box's default button), the file dialog with
+// m_chosen typed in and opened.
 class WindowTest : public ::testing::Test {
 protected:
-    void Open(const CString& port = CString())
+    WINDOW_SETUP TestSetup()
     {
-        m_settings.strReadPath = CString::FromUtf8(m_dir.Path("read\\plr_bl.sav"));
-        m_settings.strWritePath = CString::FromUtf8(m_dir.Path("write\\plr_bl.sav"));
-        OpenWith(port);
+        WINDOW_SETUP setup;
+        setup.settingsReadPath = CString::FromUtf8(m_dir.Path("plr_bl.sav"));
+        setup.settingsWritePath = setup.settingsReadPath;
+        setup.recordDir = m_dir.Path("records");
+        setup.bRecordFailureInLog = true;
+        setup.nExitPauseMs = 10;
+        setup.timing.nFinishPauseMs = 50;
+        return setup;
     }
 
-    void OpenWith(const CString& port)
+    void Open(std::function<CString()> finder = [] { return CString(); })
     {
-        OpenWithFinder([port] { return port; });
-    }
-
-    void OpenWithFinder(std::function<CString()> finder,
-                        std::unique_ptr<CSerialLink> pPort = std::make_unique<CSerialPortEx>())
-    {
-        m_previousSink = SetMessageBoxSink([this](const CString& text, UINT) {
-            m_boxes.push_back(Utf8(text));
-            return IDOK;
-        });
-        m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), std::move(finder), m_settings);
-        ENGINE_TIMING timing = m_dlg->Timing();
-        timing.nFinishPauseMs = 50;
-        m_dlg->SetTiming(timing);
-        m_dlg->m_nExitPauseMs = 10;
-        m_dlg->m_chooseFile = [this](const char* pszFilter, const CString&, CString& path) {
-            m_filters.push_back(pszFilter);
-            if (m_chosen.empty()) return false;
-            path = CString::FromUtf8(m_chosen);
-            return true;
-        };
+        m_dlg = std::make_unique<CPelorunDlg>(std::make_unique<CSerialPortEx>(), std::move(finder), TestSetup());
         ASSERT_TRUE(m_dlg->Create());
         m_hDlg = m_dlg->GetSafeHwnd();
     }
 
-    void TearDown() override
+    // The settings file the window restores its two files from.
+    void RememberFiles(bool bRemote, bool bHost)
     {
-        m_dlg.reset();
-        SetMessageBoxSink(m_previousSink);
+        const std::string remote = m_dir.Path("r.dat");
+        const std::string host = m_dir.Path("h.JV");
+        ASSERT_TRUE(WriteSampleRemoteFile(remote));
+        ASSERT_TRUE(WriteSampleHostFile(host));
+        ASSERT_TRUE(WriteSettingsFile(TestSetup().settingsReadPath, {CString::FromUtf8(bRemote ? remote : ""),
+                                                                 CString::FromUtf8(bHost ? host : "")}));
     }
 
-    bool PumpUntil(const std::function<bool()>& done, int nTimeoutMs)
+    void TearDown() override { m_dlg.reset(); }
+
+    bool PumpUntil(const std::function<bool()>& done, int nTimeoutMs = DEADLINE_MS)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
         while (!done()) {
@@ -163,19 +153,50 @@ protected:
         return true;
     }
 
-    void Click(int nId)
+    // The window on the simulated device behind com, with the files
+    // remembered, once the device answers.
+    void OpenOnDevice(const std::string& com, bool bRemote, bool bHost)
     {
-        Win32SendToDialog(m_hDlg, WM_COMMAND, static_cast<std::uintptr_t>(nId), 0);
+        RememberFiles(bRemote, bHost);
+        Open([port = CString::FromUtf8(com)] { return port; });
+        ASSERT_TRUE(PumpUntil([&] {
+            const CUpgradeEngine& engine = m_dlg->Core().Engine();
+            return engine.IsHostConnected() && engine.State() == STATE_PROBE;
+        })) << "log: " << ::testing::PrintToString(Lines(*m_dlg));
     }
 
-    CTempFolder m_dir;
-    SETTINGS_LOCATION m_settings;
+    void Click(int nId) { Win32SendToDialog(m_hDlg, WM_COMMAND, static_cast<std::uintptr_t>(nId), 0); }
+
+    void Choose(bool bRemote, bool bHost)
+    {
+        Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_REMOTE, bRemote);
+        Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_HOST, bHost);
+    }
+
+    void Answer(HDIALOG hBox)
+    {
+        if (IsFileDialog(hBox)) {
+            m_fileDialogs.push_back({Utf8(FileDialogFolder(hBox)), Utf8(FileDialogFilter(hBox))});
+            FileDialogOpen(hBox, CString::FromUtf8(m_chosen).Units());
+            return;
+        }
+        m_boxes.push_back({Utf8(MessageBoxText(hBox)),
+                           Win32ControlInfo(hBox, IDYES).bFound && Win32ControlInfo(hBox, IDNO).bFound});
+        if (m_nAnswer == 0) {
+            Win32PressKey(hBox, 0, VK_RETURN);
+        } else {
+            Win32PostToDialog(hBox, WM_COMMAND, static_cast<std::uintptr_t>(m_nAnswer), 0);
+        }
+    }
+
+    CTempFolder m_dir{"pelorun-win"};
+    std::vector<BOX_SEEN> m_boxes;
+    std::vector<FILE_DIALOG_SEEN> m_fileDialogs;
+    std::string m_chosen;   // the file typed into the file dialog
+    int m_nAnswer = 0;
+    CModalWatch m_watch{[this](HDIALOG hBox) { Answer(hBox); }};
     std::unique_ptr<CPelorunDlg> m_dlg;
     HDIALOG m_hDlg = nullptr;
-    MessageBoxSink m_previousSink;
-    std::vector<std::string> m_boxes;
-    std::vector<std::string> m_filters;
-    std::string m_chosen;
 };
 
 std::u16string ClassOf(CONTROL_KIND kind)
@@ -238,7 +259,7 @@ TEST_F(WindowTest, EveryControlStandsWhereTheTablePutsIt)
         const WIN32_CONTROL_INFO got = Win32ChildInfo(m_hDlg, static_cast<int>(i), &nId);
         SCOPED_TRACE("control " + std::to_string(i) + ", id " + std::to_string(want.nId));
         EXPECT_EQ(nId, want.nId);
-        EXPECT_TRUE(got.strClass == ClassOf(want.kind)) << CString(got.strClass).ToUtf8();
+        EXPECT_TRUE(got.strClass == ClassOf(want.kind)) << Utf8(got.strClass);
         int x = want.x, y = want.y, w = want.cx, h = want.cy;
         Win32MapDialogRect(m_hDlg, x, y, w, h);
         EXPECT_EQ((std::vector<int>{got.x, got.y, got.cx, got.cy}), (std::vector<int>{x, y, w, h}));
@@ -253,7 +274,7 @@ TEST_F(WindowTest, EveryControlStandsWhereTheTablePutsIt)
             EXPECT_EQ(got.dwStyle & BS_TYPEMASK, ButtonTypeOf(want.kind));
         }
         if (want.nId != IDC_STATIC && *want.pszText) {
-            EXPECT_EQ(Utf8(CString(Win32GetItemText(m_hDlg, want.nId))), want.pszText);
+            EXPECT_EQ(Utf8(Win32GetItemText(m_hDlg, want.nId)), want.pszText);
         }
     }
 }
@@ -261,134 +282,31 @@ TEST_F(WindowTest, EveryControlStandsWhereTheTablePutsIt)
 TEST_F(WindowTest, CaptionAndFrameWithoutSystemMenu)
 {
     Open();
-    EXPECT_EQ(Utf8(CString(Win32GetItemText(m_hDlg, 0))), "") << "no control 0";
+    EXPECT_EQ(Utf8(Win32GetItemText(m_hDlg, 0)), "") << "no control 0";
     const std::uint32_t style = Win32WindowStyle(m_hDlg);
     EXPECT_EQ(style & (WS_POPUP | WS_CAPTION), WS_POPUP | WS_CAPTION);
     EXPECT_EQ(style & WS_SYSMENU, 0u) << "no close, minimise or maximise box";
     EXPECT_NE(Win32WindowExStyle(m_hDlg) & WS_EX_APPWINDOW, 0u) << "shown in the task bar";
 }
 
-TEST_F(WindowTest, StartsWithTheDefaultOptionsAndAnEmptyBar)
+// The settings in the roaming application data, the record on this machine.
+TEST(WindowSetup, TheUsersApplicationDataFolders)
 {
-    Open();
-    EXPECT_TRUE(Win32IsChecked(m_hDlg, IDC_CHECK_UPGRADE_REMOTE));
-    EXPECT_FALSE(Win32IsChecked(m_hDlg, IDC_CHECK_UPGRADE_HOST));
-    EXPECT_TRUE(Win32IsChecked(m_hDlg, IDC_CHECK_VERIFY));
-    EXPECT_FALSE(Win32IsEnabled(m_hDlg, IDC_CHECK_VERIFY));
-    EXPECT_EQ(m_dlg->ProgressPos(), 0);
-    EXPECT_TRUE(m_dlg->IsSupervisorRunning());
-}
-
-// Each refusal of the start command, from the window's own button.
-struct REFUSAL_CASE {
-    const char* name;
-    bool bRemote, bHost;
-    bool bRemoteFile, bHostFile;
-    const char* pszText;
-};
-
-class StartRefusalTest : public WindowTest, public ::testing::WithParamInterface<REFUSAL_CASE> {};
-
-TEST_P(StartRefusalTest, LogsItsTextAsTheOnlyLineAndSavesTheSettings)
-{
-    const REFUSAL_CASE& c = GetParam();
-    Open();
-    const std::string remote = m_dir.Path("r.dat");
-    const std::string host = m_dir.Path("h.JV");
-    ASSERT_TRUE(WriteSampleRemoteFile(remote));
-    ASSERT_TRUE(WriteSampleHostFile(host));
-    if (c.bRemoteFile) {
-        m_chosen = remote;
-        Click(IDC_OPEN_REMOTE_FILE);
-    }
-    if (c.bHostFile) {
-        m_chosen = host;
-        Click(IDC_OPEN_HOST_FILE);
-    }
-    Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_REMOTE, c.bRemote);
-    Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_HOST, c.bHost);
-    Click(IDC_START_UPGRADE);
-    EXPECT_EQ(Lines(*m_dlg), std::vector<std::string>{c.pszText});
-    EXPECT_FALSE(m_dlg->IsImageInUse()) << "no start accepted";
-    const std::vector<BYTE> saved = FileBytes(m_settings.strWritePath.ToUtf8());
-    EXPECT_EQ(saved, EncodeSettings({CString::FromUtf8(c.bRemoteFile ? remote : ""),
-                                     CString::FromUtf8(c.bHostFile ? host : "")}));
-}
-
-const REFUSAL_CASE kRefusals[] = {
-    {"NoRemoteFile", true, true, false, true, TEXT_SELECT_REMOTE_FILE},
-    {"NoHostFile", false, true, true, false, TEXT_SELECT_HOST_FILE},
-    {"NotConnected", true, true, true, true, TEXT_CONNECT_HOST_FIRST},
-};
-
-INSTANTIATE_TEST_SUITE_P(Window, StartRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const auto& param) { return std::string(param.param.name); });
-
-TEST_F(WindowTest, FileCommandsLoadOrReportWithTheirFilters)
-{
-    Open();
-    const std::string remote = m_dir.Path("r.dat");
-    ASSERT_TRUE(WriteSampleRemoteFile(remote));
-    const std::string broken = m_dir.Path("broken.JV");
-    ASSERT_TRUE(WriteTextFile(broken, "not hex\n"));
-
-    Click(IDC_OPEN_REMOTE_FILE);   // cancelled
-    EXPECT_TRUE(Lines(*m_dlg).empty());
-    m_chosen = remote;
-    Click(IDC_OPEN_REMOTE_FILE);
-    m_chosen = broken;
-    Click(IDC_OPEN_HOST_FILE);
-
-    EXPECT_EQ(m_filters, (std::vector<std::string>{FILTER_REMOTE_FILE, FILTER_REMOTE_FILE, FILTER_HOST_FILE}));
-    EXPECT_EQ(Utf8(CString(Win32GetItemText(m_hDlg, IDC_EDIT_REMOTE_FILE))), remote);
-    EXPECT_EQ(Utf8(CString(Win32GetItemText(m_hDlg, IDC_EDIT_HOST_FILE))), broken) << "the path stays in the box";
-    ASSERT_FALSE(m_boxes.empty());
-    EXPECT_EQ(m_boxes.back(), TEXT_HOST_FILE_FAILED);
-    const std::vector<std::string> lines = Lines(*m_dlg);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], TEXT_REMOTE_FILE_READY);
-    EXPECT_EQ(lines[1], TEXT_HOST_FILE_FAILED);
-    EXPECT_TRUE(m_dlg->Files().m_bRemoteFileReady);
-    EXPECT_FALSE(m_dlg->Files().m_bHostFileReady);
-
-    Click(IDC_CLEAR_LOG);
-    EXPECT_TRUE(Lines(*m_dlg).empty());
-}
-
-TEST_F(WindowTest, RestoresThePathsFromTheFileItReads)
-{
-    const std::string remote = m_dir.Path("r.dat");
-    ASSERT_TRUE(WriteSampleRemoteFile(remote));
-    m_settings.strReadPath = CString::FromUtf8(m_dir.Path("old.sav"));
-    m_settings.strWritePath = CString::FromUtf8(m_dir.Path("new\\plr_bl.sav"));
-    ASSERT_TRUE(WriteSettingsFile(m_settings.strReadPath,
-                                  {CString::FromUtf8(remote), CString::FromUtf8(m_dir.Path("gone.JV"))}));
-    OpenWith(CString());
-    EXPECT_EQ(Utf8(CString(Win32GetItemText(m_hDlg, IDC_EDIT_REMOTE_FILE))), remote);
-    EXPECT_EQ(Utf8(CString(Win32GetItemText(m_hDlg, IDC_EDIT_HOST_FILE))), "") << "a file that no longer loads";
-    EXPECT_TRUE(m_dlg->Files().m_bRemoteFileReady);
-    // The restore's lines, unless the supervisor's search has already replaced them.
-    const std::vector<std::string> lines = Lines(*m_dlg);
-    if (lines.size() == 2) {
-        EXPECT_EQ(lines[0], TEXT_REMOTE_FILE_READY);
-        EXPECT_EQ(lines[1], TEXT_HOST_FILE_FAILED);
-    }
-    EXPECT_TRUE(m_boxes.empty()) << "the restore shows no box of its own";
-
-    Click(IDC_START_UPGRADE);
-    EXPECT_EQ(FileBytes(m_settings.strWritePath.ToUtf8()), EncodeSettings({CString::FromUtf8(remote), CString()}))
-        << "written where it now lives";
-}
-
-TEST(WindowSettingsLocation, TheUsersApplicationDataFolder)
-{
-    const SETTINGS_LOCATION location = UserSettingsLocation();
     const CString appData = UserAppDataFolder();
+    const char* pszLocal = std::getenv("LOCALAPPDATA");
     ASSERT_FALSE(appData.IsEmpty()) << "wine sets %APPDATA%";
-    EXPECT_EQ(location.strWritePath.ToUtf8(), appData.ToUtf8() + "\\Pelorun\\plr_bl.sav");
+    ASSERT_NE(pszLocal, nullptr) << "wine sets %LOCALAPPDATA%";
+    const SETTINGS_LOCATION settings = UserSettingsLocation();
+    const WINDOW_SETUP setup = UserWindowSetup(true);
+    EXPECT_EQ(setup.settingsWritePath.ToUtf8(), appData.ToUtf8() + "\\Pelorun\\plr_bl.sav");
+    EXPECT_EQ(setup.settingsReadPath, settings.strReadPath);
+    EXPECT_EQ(setup.recordDir, std::string(pszLocal) + "\\Pelorun\\records");
+    EXPECT_TRUE(setup.bRecordFailureInLog) << "a Windows program's standard error goes nowhere";
+    EXPECT_TRUE(setup.bSimulated);
+    EXPECT_FALSE(UserWindowSetup(false).bSimulated);
 }
 
-// The ways out, each ending the supervisor with the window.
+// The ways out with no job running, each ending the engine's threads.
 struct WAY_OUT {
     const char* name;
     void (*take)(HDIALOG hDlg);
@@ -410,218 +328,26 @@ const WAY_OUT kWaysOut[] = {
 
 class WayOutTest : public WindowTest, public ::testing::WithParamInterface<WAY_OUT> {};
 
-TEST_P(WayOutTest, EndsTheWindowAndTheSupervisor)
+TEST_P(WayOutTest, EndsTheWindowAndTheEngine)
 {
     Open();
+    ASSERT_TRUE(m_dlg->Core().Engine().IsSupervisorRunning());
     GetParam().take(m_hDlg);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->HasEnded(); }, DEADLINE_MS));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->HasEnded(); }));
     EXPECT_EQ(m_dlg->Result(), GetParam().nResult);
-    EXPECT_EQ(m_dlg->State() == STATE_EXIT, GetParam().bExitState);
-    EXPECT_FALSE(m_dlg->IsSupervisorRunning());
+    EXPECT_EQ(m_dlg->Core().Engine().State() == STATE_EXIT, GetParam().bExitState);
+    EXPECT_FALSE(m_dlg->Core().Engine().IsSupervisorRunning());
+    EXPECT_TRUE(m_boxes.empty()) << "no job writes: no question";
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WayOutTest, ::testing::ValuesIn(kWaysOut),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// A whole upgrade on the simulated device behind the COM port the fixture maps.
-TEST_F(WindowTest, UpgradesBothPartsOfTheSimulatedDevice)
-{
-    const std::string com = TestPort(0);
-    if (com.empty()) GTEST_SKIP() << "PELORUN_TEST_COMS names no port";
-    const char* pszCom = com.c_str();
-    const std::string remote = m_dir.Path("r.dat");
-    const std::string host = m_dir.Path("h.JV");
-    ASSERT_TRUE(WriteSampleRemoteFile(remote));
-    ASSERT_TRUE(WriteSampleHostFile(host));
-    m_settings.strReadPath = CString::FromUtf8(m_dir.Path("plr_bl.sav"));
-    m_settings.strWritePath = m_settings.strReadPath;
-    ASSERT_TRUE(WriteSettingsFile(m_settings.strReadPath, {CString::FromUtf8(remote), CString::FromUtf8(host)}));
-    OpenWith(CString::FromUtf8(pszCom));
-    ASSERT_TRUE(m_dlg->Files().m_bRemoteFileReady);
-    ASSERT_TRUE(m_dlg->Files().m_bHostFileReady);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->IsHostConnected() && m_dlg->State() == STATE_PROBE; }, DEADLINE_MS))
-        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-    EXPECT_EQ(Lines(*m_dlg).back(), TEXT_HOST_CONNECTED);
-
-    Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_HOST, true);
-    Click(IDC_START_UPGRADE);
-    EXPECT_TRUE(m_dlg->IsImageInUse()) << "the start is accepted";
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            const auto lines = Lines(*m_dlg);
-            return !lines.empty() && (lines.back() == TEXT_HOST_SUCCEEDED || lines.size() >= 4);
-        },
-        UPGRADE_DEADLINE_MS))
-        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-    EXPECT_EQ(Lines(*m_dlg), (std::vector<std::string>{TEXT_REMOTE_STARTED, TEXT_REMOTE_SUCCEEDED,
-                                                       TEXT_HOST_STARTED, TEXT_HOST_SUCCEEDED}));
-    EXPECT_EQ(m_dlg->ProgressPos(), 100);
-    EXPECT_TRUE(m_boxes.empty());
-}
-
-// The adapter unplugged halfway through a job: the search empties the log,
-// but the cut-off job stays in view below it and the bar goes back to 0.
-TEST_F(WindowTest, AJobCutOffByTheAdapterStaysInViewBelowTheSearch)
-{
-    const std::string com = TestPort(1);
-    if (com.empty()) GTEST_SKIP() << "PELORUN_TEST_COMS names no second port";
-    const char* pszCom = com.c_str();
-    const std::string host = m_dir.Path("h.JV");
-    ASSERT_TRUE(WriteSampleHostFile(host));
-    m_settings.strReadPath = CString::FromUtf8(m_dir.Path("plr_bl.sav"));
-    m_settings.strWritePath = m_settings.strReadPath;
-    ASSERT_TRUE(WriteSettingsFile(m_settings.strReadPath, {CString(), CString::FromUtf8(host)}));
-    auto pPlugged = std::make_shared<std::atomic<bool>>(true);
-    OpenWithFinder([pPlugged, port = CString::FromUtf8(pszCom)] { return *pPlugged ? port : CString(); });
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->IsHostConnected() && m_dlg->State() == STATE_PROBE; }, DEADLINE_MS))
-        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-
-    Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_REMOTE, false);
-    Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_HOST, true);
-    Click(IDC_START_UPGRADE);
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->State() == STATE_WRITE && m_dlg->ProgressPos() > 0; }, DEADLINE_MS))
-        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-    *pPlugged = false;
-    const std::vector<std::string> expected{TEXT_SEARCHING_PORT, TEXT_HOST_DISCONNECTED};
-    EXPECT_TRUE(PumpUntil([&] { return Lines(*m_dlg) == expected; }, DEADLINE_MS))
-        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-    EXPECT_EQ(m_dlg->ProgressPos(), 0);
-
-    // The operator's clear forgets it: the next search shows only its own line.
-    Click(IDC_CLEAR_LOG);
-    EXPECT_TRUE(PumpUntil([&] { return Lines(*m_dlg) == std::vector<std::string>{TEXT_SEARCHING_PORT}; }, DEADLINE_MS))
-        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-}
-
-// While nothing is found the search would empty the log and write the same
-// line every cycle; the list is left as it is instead (a mark set on its
-// line survives the cycles), so an idle window repaints nothing.
-TEST_F(WindowTest, TheSameSearchLineIsNotWrittenAgain)
-{
-    m_settings.strReadPath = CString::FromUtf8(m_dir.Path("read\\plr_bl.sav"));
-    m_settings.strWritePath = CString::FromUtf8(m_dir.Path("write\\plr_bl.sav"));
-    auto pCycles = std::make_shared<std::atomic<int>>(0);
-    OpenWithFinder([pCycles] {
-        ++*pCycles;
-        return CString();
-    });
-    ASSERT_TRUE(PumpUntil([&] { return Lines(*m_dlg) == std::vector<std::string>{TEXT_SEARCHING_PORT}; }, DEADLINE_MS));
-    constexpr std::intptr_t MARK = 0x5EA4C4;
-    Win32SendToItem(m_hDlg, IDC_LIST_LOG, LB_SETITEMDATA, 0, MARK);
-    const int nFrom = *pCycles;
-    ASSERT_TRUE(PumpUntil([&] { return *pCycles >= nFrom + 5; }, DEADLINE_MS));
-    Win32PumpDialog(m_hDlg, 20);
-    EXPECT_EQ(Lines(*m_dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
-    EXPECT_EQ(Win32SendToItem(m_hDlg, IDC_LIST_LOG, LB_GETITEMDATA, 0, 0), MARK);
-}
-
-// A device of the test's own behind a recording line: a host job that takes
-// its first blocks and then falls silent, cut off in the ways the Qt
-// window's tests cut it off too.
-class CutOffJobTest : public WindowTest {
-protected:
-    static constexpr int BLOCKS_ANSWERED = 20;
-
-    void SetUp() override
-    {
-        const std::string host = m_dir.Path("h.JV");
-        ASSERT_TRUE(WriteSampleHostFile(host));
-        m_settings.strReadPath = CString::FromUtf8(m_dir.Path("plr_bl.sav"));
-        m_settings.strWritePath = m_settings.strReadPath;
-        ASSERT_TRUE(WriteSettingsFile(m_settings.strReadPath, {CString(), CString::FromUtf8(host)}));
-        auto pLink = std::make_unique<CRecordingLink>();
-        m_pLink = pLink.get();
-        m_pLink->SetResponder([this](const BYTES& request) { return Answer(request); });
-        OpenWithFinder([this] { return m_bAdapterPresent ? CString("COM3") : CString(); }, std::move(pLink));
-        ASSERT_TRUE(PumpReplies([&] { return m_dlg->IsHostConnected() && m_dlg->State() == STATE_PROBE; }));
-    }
-
-    BYTES Answer(const BYTES& request)
-    {
-        switch (request[0]) {
-        case CMD_PROBE: return {REPLY_READY};
-        case CMD_IDENTIFY: return IDENTIFY_OK;
-        case CMD_READ: return ShortFrameReadReply();
-        case CMD_WRITE_HOST: return ++m_nBlocks <= BLOCKS_ANSWERED ? BYTES{REPLY_ACK} : BYTES{};
-        default: return {};
-        }
-    }
-
-    // Hands the device's answers to the window as its reader would.
-    bool PumpReplies(const std::function<bool()>& done)
-    {
-        return PumpUntil(
-            [&] {
-                BYTES reply;
-                while (m_pLink->TakePending(reply)) m_dlg->OnSerialReceived(m_pLink->Fill(reply), 1);
-                return done();
-            },
-            DEADLINE_MS);
-    }
-
-    void RunHostJobPartWay()
-    {
-        Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_REMOTE, false);
-        Win32SetCheck(m_hDlg, IDC_CHECK_UPGRADE_HOST, true);
-        Click(IDC_START_UPGRADE);
-        ASSERT_TRUE(PumpReplies([&] { return m_nBlocks > BLOCKS_ANSWERED && m_dlg->ProgressPos() > 0; }))
-            << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-        ASSERT_EQ(m_dlg->State(), STATE_WRITE);
-    }
-
-    void LoseLink() { m_pLink->Owner()->PostMessage(WM_SERIAL_CLOSED, 0, 0); }
-
-    bool LogBecomes(const std::vector<std::string>& expected)
-    {
-        return PumpReplies([&] { return Lines(*m_dlg) == expected; });
-    }
-
-    CRecordingLink* m_pLink = nullptr;
-    std::atomic<bool> m_bAdapterPresent{true};
-    std::atomic<int> m_nBlocks{0};
-};
-
-TEST_F(CutOffJobTest, ALostLinkStaysBelowTheSearchAndTheBarGoesBack)
-{
-    RunHostJobPartWay();
-    LoseLink();
-    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_SEARCHING_HOST, TEXT_HOST_DISCONNECTED}))
-        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-    EXPECT_EQ(m_dlg->ProgressPos(), 0);
-}
-
-TEST_F(CutOffJobTest, AReplyWithNoLinkEndsTheJobAndTheFailureStays)
-{
-    RunHostJobPartWay();
-    m_bAdapterPresent = false;
-    // The search state comes first; the reply lands before the window has
-    // served the search's call to empty the log.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DEADLINE_MS);
-    while (m_dlg->State() != STATE_FIND_PORT && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(m_dlg->State(), STATE_FIND_PORT);
-    m_dlg->OnSerialReceived(m_pLink->Fill({REPLY_ACK}), 1);
-    EXPECT_FALSE(m_dlg->IsJobChosen(JOB_HOST)) << "the reply ends the job";
-    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_HOST_DISCONNECTED}))
-        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-    EXPECT_EQ(m_dlg->ProgressPos(), 0);
-}
-
-// No job cut off: the search shows just what it always showed.
-TEST_F(CutOffJobTest, ALostLinkWithNoJobShowsOnlyTheSearch)
-{
-    LoseLink();
-    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_SEARCHING_HOST}))
-        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-    m_bAdapterPresent = false;
-    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT})) << "log: " << ::testing::PrintToString(Lines(*m_dlg));
-}
-
 // The modal run, as pelorun.exe makes it: DialogBoxParamW until a way out.
 class CModalWindow : public CPelorunDlg {
 public:
-    CModalWindow(const SETTINGS_LOCATION& settings, unsigned message, std::uintptr_t wParam)
-        : CPelorunDlg(std::make_unique<CSerialPortEx>(), [] { return CString(); }, settings),
+    CModalWindow(WINDOW_SETUP setup, unsigned message, std::uintptr_t wParam)
+        : CPelorunDlg(std::make_unique<CSerialPortEx>(), [] { return CString(); }, std::move(setup)),
           m_message(message),
           m_wParam(wParam)
     {
@@ -640,12 +366,8 @@ private:
     std::uintptr_t m_wParam;
 };
 
-TEST(ModalWindow, RunsUntilExitOrCloseAndEndsTheSupervisor)
+TEST_F(WindowTest, TheModalRunEndsOnExitOrCloseAndEndsTheEngine)
 {
-    CTempFolder dir;
-    SETTINGS_LOCATION settings;
-    settings.strReadPath = CString::FromUtf8(dir.Path("plr_bl.sav"));
-    settings.strWritePath = settings.strReadPath;
     const struct {
         unsigned message;
         std::uintptr_t wParam;
@@ -653,9 +375,103 @@ TEST(ModalWindow, RunsUntilExitOrCloseAndEndsTheSupervisor)
         bool bExitState;
     } cases[] = {{WM_COMMAND, IDC_EXIT, IDOK, true}, {WM_CLOSE, 0, IDCANCEL, false}};
     for (const auto& c : cases) {
-        CModalWindow window(settings, c.message, c.wParam);
+        CModalWindow window(TestSetup(), c.message, c.wParam);
         EXPECT_EQ(window.DoModal(), c.nResult);
-        EXPECT_FALSE(window.IsSupervisorRunning());
-        EXPECT_EQ(window.State() == STATE_EXIT, c.bExitState);
+        EXPECT_FALSE(window.Core().Engine().IsSupervisorRunning());
+        EXPECT_EQ(window.Core().Engine().State() == STATE_EXIT, c.bExitState);
     }
+}
+
+// The real file dialog: it offers the command's filter and, while the
+// command's own box is empty, opens in the folder of the other box's file;
+// the file chosen there is the one loaded.
+TEST_F(WindowTest, TheFileDialogOffersTheFilterAndOpensBesideTheOtherFile)
+{
+    RememberFiles(true, false);
+    Open();
+    // Typed as an operator types it: the system's separators only.
+    m_chosen = std::filesystem::path(m_dir.Path("h.JV")).make_preferred().string();
+    Click(IDC_OPEN_HOST_FILE);
+    ASSERT_EQ(m_fileDialogs.size(), 1u);
+    EXPECT_EQ(m_fileDialogs[0].filter, "JV File(*.JV)");
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::equivalent(m_fileDialogs[0].folder, m_dir.Root(), error)) << m_fileDialogs[0].folder;
+    const std::string chosen = Utf8(Win32GetItemText(m_hDlg, IDC_EDIT_HOST_FILE));
+    EXPECT_TRUE(std::filesystem::equivalent(chosen, m_chosen, error)) << chosen;
+    EXPECT_TRUE(m_dlg->Core().Engine().Files().m_bHostFileReady);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A whole upgrade on the simulated device behind the COM port the fixture
+// maps: the files restored into their boxes, both jobs ticked, the lines
+// the Qt window logs, the bar at its end and a record of each job. Rows
+// the log keeps are never written again (a mark set on the first survives
+// the later lines), so the list repaints only what is new.
+TEST_F(WindowTest, UpgradesBothPartsOfTheSimulatedDevice)
+{
+    const std::string com = TestPort(0);
+    if (com.empty()) GTEST_SKIP() << "PELORUN_TEST_COMS names no port";
+    ASSERT_NO_FATAL_FAILURE(OpenOnDevice(com, true, true));
+    EXPECT_EQ(Utf8(Win32GetItemText(m_hDlg, IDC_EDIT_HOST_FILE)), m_dir.Path("h.JV"));
+    EXPECT_EQ(Utf8(Win32ListText(m_hDlg, IDC_LIST_LOG, Win32ListCount(m_hDlg, IDC_LIST_LOG) - 1)),
+              TEXT_HOST_CONNECTED);
+
+    Choose(true, true);
+    Click(IDC_START_UPGRADE);
+    EXPECT_TRUE(m_dlg->Core().Engine().IsImageInUse()) << "the start is accepted";
+    ASSERT_TRUE(PumpUntil([&] { return Lines(*m_dlg) == std::vector<std::string>{TEXT_REMOTE_STARTED}; }))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+    constexpr std::intptr_t MARK = 0x5EA4C4;
+    Win32SendToItem(m_hDlg, IDC_LIST_LOG, LB_SETITEMDATA, 0, MARK);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const auto lines = Lines(*m_dlg);
+            return !lines.empty() && (lines.back() == TEXT_HOST_SUCCEEDED || lines.size() >= 4);
+        },
+        UPGRADE_DEADLINE_MS))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+    const std::vector<std::string> expected{TEXT_REMOTE_STARTED, TEXT_REMOTE_SUCCEEDED, TEXT_HOST_STARTED,
+                                            TEXT_HOST_SUCCEEDED};
+    EXPECT_EQ(Lines(*m_dlg), expected);
+    std::vector<std::string> shown;
+    for (int i = 0; i < Win32ListCount(m_hDlg, IDC_LIST_LOG); ++i) {
+        shown.push_back(Utf8(Win32ListText(m_hDlg, IDC_LIST_LOG, i)));
+    }
+    EXPECT_EQ(shown, expected) << "the list shows what the core keeps";
+    EXPECT_EQ(Win32SendToItem(m_hDlg, IDC_LIST_LOG, LB_GETITEMDATA, 0, 0), MARK);
+    EXPECT_EQ(Win32GetProgressPos(m_hDlg, IDC_PROGRESS), 100);
+    EXPECT_EQ(RecordLineCount(m_dir.Path("records")), 2u) << "a line per job";
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// Leaving while a job writes blocks asks first, and staying is the default:
+// Escape answered with Enter leaves the job running; the close box answered
+// Yes ends the window and the engine.
+TEST_F(WindowTest, LeavingAJobThatWritesAsksFirst)
+{
+    const std::string com = TestPort(1);
+    if (com.empty()) GTEST_SKIP() << "PELORUN_TEST_COMS names no second port";
+    ASSERT_NO_FATAL_FAILURE(OpenOnDevice(com, false, true));
+    Choose(false, true);
+    Click(IDC_START_UPGRADE);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->Core().IsWriting() && m_dlg->Core().ProgressPos() > 0; }))
+        << "log: " << ::testing::PrintToString(Lines(*m_dlg));
+
+    Win32PressKey(m_hDlg, IDC_LIST_LOG, VK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return m_boxes.size() == 1; }));
+    EXPECT_EQ(m_boxes[0].text, TEXT_CONFIRM_LEAVE);
+    EXPECT_TRUE(m_boxes[0].bYesNo);
+    EXPECT_FALSE(m_dlg->HasEnded());
+    EXPECT_TRUE(m_dlg->Core().Engine().IsSupervisorRunning());
+    const int nAsked = Win32GetProgressPos(m_hDlg, IDC_PROGRESS);
+    EXPECT_TRUE(PumpUntil([&] { return Win32GetProgressPos(m_hDlg, IDC_PROGRESS) > nAsked; }))
+        << "the job goes on";
+    ASSERT_TRUE(m_dlg->Core().IsWriting());
+
+    m_nAnswer = IDYES;
+    Win32PostToDialog(m_hDlg, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->HasEnded(); }));
+    EXPECT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_dlg->Result(), IDCANCEL);
+    EXPECT_FALSE(m_dlg->Core().Engine().IsSupervisorRunning());
 }
