@@ -3,7 +3,9 @@
 # the device on a pseudo-terminal, a wine COM port is mapped onto it
 # (dosdevices/comN -> /dev/pts/K), and `wine pelorun-flash.exe --port COMN`
 # must upgrade it with the same log lines, frames and exit status as the
-# Linux flasher on the same kind of line. Run by ctest in the Windows build
+# Linux flasher on the same kind of line; and `pelorun-flash.exe --simulate`
+# must upgrade its built-in device, which runs in-process on Windows, as the
+# Linux flasher's --simulate does. Run by ctest in the Windows build
 # (WINEPREFIX set, a persistent wineserver up: scripts/test-windows.sh).
 #
 # usage: test-windows-flasher.sh WINDOWS_FLASHER.exe LINUX_BUILD_DIR
@@ -144,13 +146,37 @@ stop_sim
 check "--port \\\\.\\COM12 upgrades the remote data" 0 "$com12_status"
 check "  and logs the remote job's success" "遥控器升级成功." "$(tr -d '\r' <"$work/com12.out" | grep -x '遥控器升级成功.' || true)"
 
-# --simulate needs a pseudo-terminal: refused on Windows, in words.
-set +e
-wine "$win_flash" --simulate --host "$(winepath -w "$work/sample.JV")" >"$work/sim.out" 2>"$work/sim.err"
-simulate_status=$?
-set -e
-check "--simulate fails on Windows" 1 "$simulate_status"
-check "  and says it is for Linux" 1 "$(grep -c 'runs on Linux only' "$work/sim.err" || true)"
+# --simulate: the built-in device runs in-process on Windows (no
+# pseudo-terminal there), on a pseudo-terminal on Linux; both flashers must
+# upgrade it alike. usage: compare_simulated NAME EXPECTED_STATUS OPTIONS...
+compare_simulated() {
+  local name=$1 expected=$2
+  shift 2
+  local win_args=()
+  for arg in "$@"; do
+    [[ -f $arg ]] && arg=$(winepath -w "$arg")
+    win_args+=("$arg")
+  done
+  set +e
+  "$linux_flash" --simulate "$@" >"$work/$name-linux.out" 2>"$work/$name-linux.err"
+  local linux_status=$?
+  wine "$win_flash" --simulate "${win_args[@]}" >"$work/$name-win.out" 2>"$work/$name-win.err"
+  local win_status=$?
+  set -e
+  check "$name: exit status $expected on Linux" "$expected" "$linux_status"
+  check "$name: the same exit status on Windows" "$linux_status" "$win_status"
+  check "$name: the same log lines from the connection on" "$(from_connection <"$work/$name-linux.out")" \
+    "$(tr -d '\r' <"$work/$name-win.out" | from_connection)"
+}
+
+compare_simulated simulate-both-jobs 0 --host "$work/sample.JV" --remote "$work/sample.dat"
+compare_simulated simulate-short-frames-refused-block 0 --sim-short-frames --sim-nak 29 \
+  --host "$work/sample.JV" --remote "$work/sample.dat"
+compare_simulated simulate-hang-up 1 --sim-hangup-after 3 --host "$work/sample.JV"
+check "simulate-both-jobs: both jobs succeed on Windows" "遥控器升级成功. 主机升级成功." \
+  "$(tr -d '\r' <"$work/simulate-both-jobs-win.out" | grep -x -e '遥控器升级成功.' -e '主机升级成功.' | paste -sd ' ')"
+check "simulate-hang-up: the lost line is said on Windows" 1 \
+  "$(grep -c 'line to the device on simulated was lost' "$work/simulate-hang-up-win.err" || true)"
 
 if ((failures > 0)); then
   for f in "$work"/*.out "$work"/*.err "$work"/*.txt; do
