@@ -109,8 +109,11 @@ compare() {
     "$(tr -d '\r' <"$work/$name-win.out" | from_connection)"
   check "$name: the same first line" "$(head -n 1 "$work/$name-linux.out")" \
     "$(tr -d '\r' <"$work/$name-win.out" | head -n 1)"
+  # Probes go on while a flasher winds down, as many as its timing allows:
+  # only the requests that carry a job are compared.
   check "$name: the same frames taken by the device" \
-    "$(tail -n 1 "$work/$name-sim-linux.txt")" "$(tail -n 1 "$work/$name-sim-win.txt")"
+    "$(tail -n 1 "$work/$name-sim-linux.txt" | sed 's/probes [0-9]*, //')" \
+    "$(tail -n 1 "$work/$name-sim-win.txt" | sed 's/probes [0-9]*, //')"
 }
 
 compare both-jobs "" 0 --host "$work/sample.JV" --remote "$work/sample.dat"
@@ -177,6 +180,40 @@ check "simulate-both-jobs: both jobs succeed on Windows" "遥控器升级成功.
   "$(tr -d '\r' <"$work/simulate-both-jobs-win.out" | grep -x -e '遥控器升级成功.' -e '主机升级成功.' | paste -sd ' ')"
 check "simulate-hang-up: the lost line is said on Windows" 1 \
   "$(grep -c 'line to the device on simulated was lost' "$work/simulate-hang-up-win.err" || true)"
+
+# The operators' README's command lines, run in cmd as written, in a folder
+# that holds the flasher and files under the names the README gives them:
+# those that need no device, and those that name COM5 or \\.\COM12 against
+# the simulated device on that port. The line that finds the adapter by
+# itself needs a USB adapter, which wine cannot show.
+readme=$(cd "$(dirname "$0")/.." && pwd)/docs/windows-readme.txt
+examples=$work/examples
+mkdir -p "$examples"
+cp "$win_flash" "$examples/pelorun-flash.exe"
+cp "$work/sample.JV" "$examples/firmware.JV"
+cp "$work/sample.dat" "$examples/remotes.dat"
+example_count=0
+while IFS= read -r line; do
+  port=
+  case $line in
+  *--port\ COM5\ *) port=com5 ;;
+  *--port\ '\\.\COM12'\ *) port=com12 ;;
+  *--check* | *--list-ports* | *--simulate* | *--help*) ;;
+  *) echo "not run (needs the adapter): $line"; continue ;;
+  esac
+  if [[ -n $port ]]; then
+    start_sim "$work/example-sim.txt"
+    ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/$port"
+  fi
+  set +e
+  (cd "$examples" && wine cmd /c "$line" </dev/null >"$work/example.out" 2>"$work/example.err")
+  example_status=$?
+  set -e
+  if [[ -n $port ]]; then stop_sim; fi
+  check "README: '$line' exits 0" 0 "$example_status"
+  example_count=$((example_count + 1))
+done < <(sed -n 's/^    \(pelorun-flash .*\)$/\1/p' "$readme" | sed 's/  *(.*)$//' | tr -d '\r')
+check "README: its command lines that wine can run were run" 6 "$example_count"
 
 if ((failures > 0)); then
   for f in "$work"/*.out "$work"/*.err "$work"/*.txt; do
