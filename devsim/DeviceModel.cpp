@@ -188,7 +188,7 @@ void CDeviceModel::TakeBytes(const BYTE* pData, int nLen, long long llChunkStart
             bool bShort = false;
             {
                 std::lock_guard lock(m_lock);
-                bShort = m_options.readHead[0] == 0x04 && m_options.readHead[1] == 0x04 && m_options.readHead[2] == 0x00;
+                bShort = m_options.AsksForShortFrames();
             }
             switch (b) {
             case SIM_CMD_PROBE:

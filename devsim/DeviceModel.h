@@ -71,6 +71,8 @@ struct SIM_OPTIONS {
     // First three bytes of the read reply: 0x00 0x30 0x00 asks for long
     // frames (with checksum), 0x04 0x04 0x00 for short frames.
     BYTE readHead[3] = {0x00, 0x30, 0x00};
+    void AskForShortFrames() { readHead[0] = 0x04, readHead[1] = 0x04, readHead[2] = 0x00; }
+    bool AsksForShortFrames() const { return readHead[0] == 0x04 && readHead[1] == 0x04 && readHead[2] == 0x00; }
     // Length of the read reply (a wrong length is a fault knob).
     int nReadReplyLen = SIM_READ_REPLY_LEN;
     // Length of each probe answer and of each block answer (1 is right).

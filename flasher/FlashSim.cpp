@@ -5,11 +5,7 @@
 SIM_OPTIONS FlashSimOptions(const FLASH_SIM_OPTIONS& knobs)
 {
     SIM_OPTIONS sim;
-    if (knobs.bShortFrames) {
-        sim.readHead[0] = 0x04;
-        sim.readHead[1] = 0x04;
-        sim.readHead[2] = 0x00;
-    }
+    if (knobs.bShortFrames) sim.AskForShortFrames();
     sim.refuseFrames = knobs.refuseFrames;
     sim.bThrottle = knobs.bLineRate;
     if (knobs.nHangUpAfter >= 0) sim.nHangUpAtFrame = knobs.nHangUpAfter + 1;

@@ -30,15 +30,8 @@ cleanup() {
 trap cleanup EXIT
 "$make_samples" "$work" >/dev/null
 
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"; echo "  expected: $2"; echo "  actual:   $3"
-    failures=$((failures + 1))
-  fi
-}
+# shellcheck source=tests/support/check.sh
+source "$(dirname "$0")/../tests/support/check.sh"
 
 # Starts a fresh simulated device; sets sim_pty. Once stopped, its summary
 # (the frames it took) is the last line of $1.

@@ -3,7 +3,7 @@
 // the device through it as through the real port.
 #include "devsim/SimulatedLink.h"
 #include "engine/EngineTexts.h"
-#include "tests/support/DeviceMemory.h"
+#include "tests/support/LiveDevice.h"
 #include "tests/support/LiveEngine.h"
 #include "tests/support/SampleDir.h"
 
@@ -123,7 +123,7 @@ struct LINK_CASE {
     const char* name;
     bool bShortFrames;
     std::vector<int> refuseFrames;   // counted over all block frames, remote first
-    bool bStrayBytes;                // surplus 0x01 bytes after every answer
+    int nStrayFrom;                  // stray 0x01 bytes after each block answer from this frame on
 };
 
 class LinkUpgrade : public ::testing::TestWithParam<LINK_CASE> {
@@ -131,15 +131,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(samples.IsWritten());
-        SIM_OPTIONS options;
-        if (GetParam().bShortFrames) {
-            options.readHead[0] = 0x04;
-            options.readHead[1] = 0x04;
-            options.readHead[2] = 0x00;
-        }
-        options.refuseFrames = GetParam().refuseFrames;
-        if (GetParam().bStrayBytes) options.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
-        device = std::make_shared<CDeviceModel>(options);
+        device = std::make_shared<CDeviceModel>(
+            LiveCaseDevice(GetParam().bShortFrames, GetParam().refuseFrames, GetParam().nStrayFrom));
         engine = std::make_unique<CLiveEngine>(std::make_unique<CSimulatedLink>(device), CString(SIM_LINK_PORT_NAME),
                                                DEADLINE_MS);
         ASSERT_EQ(engine->LoadRemoteFile(CString::FromUtf8(samples.RemotePath())), FILE_LOADED);
@@ -171,11 +164,11 @@ TEST_P(LinkUpgrade, BothJobsLeaveTheDeviceMemoryEqualToTheImagesAndFinishOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, LinkUpgrade,
-                         ::testing::Values(LINK_CASE{"LongFrames", false, {}, false},
-                                           LINK_CASE{"ShortFrames", true, {}, false},
+                         ::testing::Values(LINK_CASE{"LongFrames", false, {}, SIM_OFF},
+                                           LINK_CASE{"ShortFrames", true, {}, SIM_OFF},
                                            // Frames 29 and 40 are host blocks (28 remote frames go first).
-                                           LINK_CASE{"RefusedHostBlocks", false, {29, 40, 41}, false},
-                                           LINK_CASE{"SurplusAfterEveryAnswer", false, {29}, true}),
+                                           LINK_CASE{"RefusedHostBlocks", false, {29, 40, 41}, SIM_OFF},
+                                           LINK_CASE{"StrayBytesAfterEveryBlockAnswer", false, {29}, 1}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(SimulatedLinkEngine, AHangUpMidJobIsALostLinkAndTheReplugAConnection)

@@ -3,7 +3,7 @@
 #include "engine/EngineTexts.h"
 #include "files/FileManage.h"
 #include "serial/SerialPortEx.h"
-#include "tests/support/DeviceMemory.h"
+#include "tests/support/LiveDevice.h"
 #include "tests/support/LiveEngine.h"
 #include "tests/support/SampleDir.h"
 #include "devsim/DeviceSim.h"
@@ -46,18 +46,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(samples.IsWritten());
-        SIM_OPTIONS options;
-        if (GetParam().bShortFrames) {
-            options.readHead[0] = 0x04;
-            options.readHead[1] = 0x04;
-            options.readHead[2] = 0x00;
-        }
-        options.refuseFrames = GetParam().refuseFrames;
+        SIM_OPTIONS options = LiveCaseDevice(GetParam().bShortFrames, GetParam().refuseFrames, GetParam().nStrayFrom);
         options.bThrottle = GetParam().bLinePace;
-        if (GetParam().nStrayFrom != SIM_OFF) {
-            options.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
-            options.nGarbageFromFrame = GetParam().nStrayFrom;
-        }
         sim = std::make_unique<CDeviceSim>(options);
         ASSERT_TRUE(sim->Start());
         engine = LiveEngineOn(sim->PortPath(), GetParam().bLinePace);

@@ -18,15 +18,8 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.
 key_tail='Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelorun'
 deadline_s=60
 
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"; echo "  expected: $2"; echo "  actual:   $3"
-    failures=$((failures + 1))
-  fi
-}
+# shellcheck source=tests/support/check.sh
+source "$(dirname "$0")/../support/check.sh"
 
 # A Windows folder the prefix names by a variable, as a Linux path.
 folder_of() {
