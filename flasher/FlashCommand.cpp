@@ -121,27 +121,29 @@ void RunStation(const FLASH_OPTIONS& options, const STATION& station, const RUN_
 {
     // Declared first, so that it outlives the session that talks to it; made
     // only when asked for, since its memory is as large as the images.
-    std::shared_ptr<void> sim;
+    FLASH_SIM_LINE sim;
     std::string fixedPort = station.strPort;
+    std::unique_ptr<CSerialLink> port;
     if (station.bSimulated) {
-        sim = StartFlashSimulator(station.sim, fixedPort, report.strError);
-        if (!sim) {
+        if (!StartFlashSimulator(station.sim, sim, report.strError)) {
             output.Failure("", report.strError);
             return;
         }
+        fixedPort = sim.strPort;
+        port = std::move(sim.port);
+    } else {
+        auto serial = std::make_unique<CSerialPortEx>();
+        // Only a device the caller says answers at once is let off the line's pace.
+        serial->SetPtyKeepsLinePace(options.bUnpaced ? FALSE : TRUE);
+        port = std::move(serial);
     }
-    std::function<CString()> finder = [port = CString::FromUtf8(fixedPort)] { return port; };
+    std::function<CString()> finder = [name = CString::FromUtf8(fixedPort)] { return name; };
     if (fixedPort.empty()) {
         // Asked every cycle by the supervisor: reads the ports only when a device came or went.
         auto watch = std::make_shared<CAdapterPortWatch>();
         finder = [watch] { return watch->FindAdapterPort(); };
     }
 
-    auto port = std::make_unique<CSerialPortEx>();
-    // Only a device known to answer at once is let off the line's pace: the
-    // built-in one unless paced, or one the caller says answers at once.
-    const bool bAnswersAtOnce = station.bSimulated ? !station.sim.bLineRate : options.bUnpaced;
-    port->SetPtyKeepsLinePace(bAnswersAtOnce ? FALSE : TRUE);
     CFlashSession session(std::move(port), finder, run.files, options, output, report);
     session.Run();
 }

@@ -1,40 +1,20 @@
 #include "flasher/FlashSim.h"
 
 #include "devsim/DeviceSim.h"
+#include "serial/SerialPortEx.h"
 
-namespace {
-
-SIM_OPTIONS SimOptions(const FLASH_SIM_OPTIONS& knobs)
+bool StartFlashSimulator(const FLASH_SIM_OPTIONS& knobs, FLASH_SIM_LINE& line, std::string& advice)
 {
-    SIM_OPTIONS sim;
-    if (knobs.bShortFrames) {
-        sim.readHead[0] = 0x04;
-        sim.readHead[1] = 0x04;
-        sim.readHead[2] = 0x00;
-    }
-    sim.refuseFrames = knobs.refuseFrames;
-    sim.bThrottle = knobs.bLineRate;
-    if (knobs.nHangUpAfter >= 0) sim.nHangUpAtFrame = knobs.nHangUpAfter + 1;
-    if (knobs.nSilentAfter >= 0) sim.nSilentFromFrame = knobs.nSilentAfter + 1;
-    sim.nReplyDelayMs = knobs.nDelayMs;
-    sim.nReadReplyLen = knobs.nReadReplyLen;
-    sim.bHangUpAtFinish = knobs.bHangUpAtFinish;
-    if (knobs.nStrayFrom > 0) {
-        sim.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
-        sim.nGarbageFromFrame = knobs.nStrayFrom;
-    }
-    return sim;
-}
-
-} // namespace
-
-std::shared_ptr<void> StartFlashSimulator(const FLASH_SIM_OPTIONS& knobs, std::string& portPath, std::string& advice)
-{
-    auto sim = std::make_shared<CDeviceSim>(SimOptions(knobs));
+    auto sim = std::make_shared<CDeviceSim>(FlashSimOptions(knobs));
     if (!sim->Start()) {
         advice = "the simulated device could not make a pseudo-terminal; check /dev/ptmx";
-        return nullptr;
+        return false;
     }
-    portPath = sim->PortPath();
-    return sim;
+    auto port = std::make_unique<CSerialPortEx>();
+    // The built-in device answers at once unless it is paced like the line.
+    port->SetPtyKeepsLinePace(knobs.bLineRate ? TRUE : FALSE);
+    line.strPort = sim->PortPath();
+    line.device = std::move(sim);
+    line.port = std::move(port);
+    return true;
 }

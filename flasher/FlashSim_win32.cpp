@@ -1,8 +1,12 @@
 #include "flasher/FlashSim.h"
 
-std::shared_ptr<void> StartFlashSimulator(const FLASH_SIM_OPTIONS&, std::string&, std::string& advice)
+#include "devsim/SimulatedLink.h"
+
+bool StartFlashSimulator(const FLASH_SIM_OPTIONS& knobs, FLASH_SIM_LINE& line, std::string&)
 {
-    advice = "--simulate runs on Linux only (it needs a pseudo-terminal); on Windows connect the device and name "
-             "its line with --port COMn, or leave --port out to find the adapter";
-    return nullptr;
+    auto device = std::make_shared<CDeviceModel>(FlashSimOptions(knobs));
+    line.port = std::make_unique<CSimulatedLink>(device);
+    line.device = std::move(device);
+    line.strPort = SIM_LINK_PORT_NAME;
+    return true;
 }

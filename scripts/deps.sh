@@ -16,6 +16,7 @@ packages=(
   g++-mingw-w64-x86-64-posix     # the Windows edition (std::thread needs the posix variant)
   googletest                     # GoogleTest sources, built for Windows
   wine wine64                    # runs the Windows tests
+  nsis zip                       # the Windows installer (makensis) and the zip beside it
   xvfb imagemagick               # the Windows window's screenshot (wine on a virtual display, saved as PNG)
   dpkg-dev file                  # the Debian package: dpkg-shlibdeps computes its dependencies
   help2man                       # the flasher's manual page, from its --help

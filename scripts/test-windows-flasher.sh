@@ -3,7 +3,9 @@
 # the device on a pseudo-terminal, a wine COM port is mapped onto it
 # (dosdevices/comN -> /dev/pts/K), and `wine pelorun-flash.exe --port COMN`
 # must upgrade it with the same log lines, frames and exit status as the
-# Linux flasher on the same kind of line. Run by ctest in the Windows build
+# Linux flasher on the same kind of line; and `pelorun-flash.exe --simulate`
+# must upgrade its built-in device, which runs in-process on Windows, as the
+# Linux flasher's --simulate does. Run by ctest in the Windows build
 # (WINEPREFIX set, a persistent wineserver up: scripts/test-windows.sh).
 #
 # usage: test-windows-flasher.sh WINDOWS_FLASHER.exe LINUX_BUILD_DIR
@@ -28,15 +30,8 @@ cleanup() {
 trap cleanup EXIT
 "$make_samples" "$work" >/dev/null
 
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"; echo "  expected: $2"; echo "  actual:   $3"
-    failures=$((failures + 1))
-  fi
-}
+# shellcheck source=tests/support/check.sh
+source "$(dirname "$0")/../tests/support/check.sh"
 
 # Starts a fresh simulated device; sets sim_pty. Once stopped, its summary
 # (the frames it took) is the last line of $1.
@@ -107,8 +102,11 @@ compare() {
     "$(tr -d '\r' <"$work/$name-win.out" | from_connection)"
   check "$name: the same first line" "$(head -n 1 "$work/$name-linux.out")" \
     "$(tr -d '\r' <"$work/$name-win.out" | head -n 1)"
+  # Probes go on while a flasher winds down, as many as its timing allows:
+  # only the requests that carry a job are compared.
   check "$name: the same frames taken by the device" \
-    "$(tail -n 1 "$work/$name-sim-linux.txt")" "$(tail -n 1 "$work/$name-sim-win.txt")"
+    "$(tail -n 1 "$work/$name-sim-linux.txt" | sed 's/probes [0-9]*, //')" \
+    "$(tail -n 1 "$work/$name-sim-win.txt" | sed 's/probes [0-9]*, //')"
 }
 
 compare both-jobs "" 0 --host "$work/sample.JV" --remote "$work/sample.dat"
@@ -144,13 +142,71 @@ stop_sim
 check "--port \\\\.\\COM12 upgrades the remote data" 0 "$com12_status"
 check "  and logs the remote job's success" "遥控器升级成功." "$(tr -d '\r' <"$work/com12.out" | grep -x '遥控器升级成功.' || true)"
 
-# --simulate needs a pseudo-terminal: refused on Windows, in words.
-set +e
-wine "$win_flash" --simulate --host "$(winepath -w "$work/sample.JV")" >"$work/sim.out" 2>"$work/sim.err"
-simulate_status=$?
-set -e
-check "--simulate fails on Windows" 1 "$simulate_status"
-check "  and says it is for Linux" 1 "$(grep -c 'runs on Linux only' "$work/sim.err" || true)"
+# --simulate: the built-in device runs in-process on Windows (no
+# pseudo-terminal there), on a pseudo-terminal on Linux; both flashers must
+# upgrade it alike. usage: compare_simulated NAME EXPECTED_STATUS OPTIONS...
+compare_simulated() {
+  local name=$1 expected=$2
+  shift 2
+  local win_args=()
+  for arg in "$@"; do
+    [[ -f $arg ]] && arg=$(winepath -w "$arg")
+    win_args+=("$arg")
+  done
+  set +e
+  "$linux_flash" --simulate "$@" >"$work/$name-linux.out" 2>"$work/$name-linux.err"
+  local linux_status=$?
+  wine "$win_flash" --simulate "${win_args[@]}" >"$work/$name-win.out" 2>"$work/$name-win.err"
+  local win_status=$?
+  set -e
+  check "$name: exit status $expected on Linux" "$expected" "$linux_status"
+  check "$name: the same exit status on Windows" "$linux_status" "$win_status"
+  check "$name: the same log lines from the connection on" "$(from_connection <"$work/$name-linux.out")" \
+    "$(tr -d '\r' <"$work/$name-win.out" | from_connection)"
+}
+
+compare_simulated simulate-both-jobs 0 --host "$work/sample.JV" --remote "$work/sample.dat"
+compare_simulated simulate-short-frames-refused-block 0 --sim-short-frames --sim-nak 29 \
+  --host "$work/sample.JV" --remote "$work/sample.dat"
+compare_simulated simulate-hang-up 1 --sim-hangup-after 3 --host "$work/sample.JV"
+check "simulate-both-jobs: both jobs succeed on Windows" "遥控器升级成功. 主机升级成功." \
+  "$(tr -d '\r' <"$work/simulate-both-jobs-win.out" | grep -x -e '遥控器升级成功.' -e '主机升级成功.' | paste -sd ' ')"
+check "simulate-hang-up: the lost line is said on Windows" 1 \
+  "$(grep -c 'line to the device on simulated was lost' "$work/simulate-hang-up-win.err" || true)"
+
+# The operators' README's command lines, run in cmd as written, in a folder
+# that holds the flasher and files under the names the README gives them:
+# those that need no device, and those that name COM5 or \\.\COM12 against
+# the simulated device on that port. The line that finds the adapter by
+# itself needs a USB adapter, which wine cannot show.
+readme=$(cd "$(dirname "$0")/.." && pwd)/docs/windows-readme.txt
+examples=$work/examples
+mkdir -p "$examples"
+cp "$win_flash" "$examples/pelorun-flash.exe"
+cp "$work/sample.JV" "$examples/firmware.JV"
+cp "$work/sample.dat" "$examples/remotes.dat"
+example_count=0
+while IFS= read -r line; do
+  port=
+  case $line in
+  *--port\ COM5\ *) port=com5 ;;
+  *--port\ '\\.\COM12'\ *) port=com12 ;;
+  *--check* | *--list-ports* | *--simulate* | *--help*) ;;
+  *) echo "not run (needs the adapter): $line"; continue ;;
+  esac
+  if [[ -n $port ]]; then
+    start_sim "$work/example-sim.txt"
+    ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/$port"
+  fi
+  set +e
+  (cd "$examples" && wine cmd /c "$line" </dev/null >"$work/example.out" 2>"$work/example.err")
+  example_status=$?
+  set -e
+  if [[ -n $port ]]; then stop_sim; fi
+  check "README: '$line' exits 0" 0 "$example_status"
+  example_count=$((example_count + 1))
+done < <(sed -n 's/^    \(pelorun-flash .*\)$/\1/p' "$readme" | sed 's/  *(.*)$//' | tr -d '\r')
+check "README: its command lines that wine can run were run" 6 "$example_count"
 
 if ((failures > 0)); then
   for f in "$work"/*.out "$work"/*.err "$work"/*.txt; do

@@ -59,7 +59,7 @@ tcflag_t DataBitsFlag(int nDataBits)
 } // namespace
 
 CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts, DWORD dwRequestWaitMs)
-    : m_timeouts(timeouts), m_dwRequestWaitMs(dwRequestWaitMs)
+    : CReaderLink(dwRequestWaitMs), m_timeouts(timeouts)
 {
 }
 

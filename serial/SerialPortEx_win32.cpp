@@ -35,7 +35,7 @@ CString DevicePath(const CString& portName)
 } // namespace
 
 CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts, DWORD dwRequestWaitMs)
-    : m_timeouts(timeouts), m_dwRequestWaitMs(dwRequestWaitMs), m_pPlatform(std::make_shared<PLATFORM_PORT>())
+    : CReaderLink(dwRequestWaitMs), m_timeouts(timeouts), m_pPlatform(std::make_shared<PLATFORM_PORT>())
 {
 }
 

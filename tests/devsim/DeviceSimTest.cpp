@@ -149,11 +149,7 @@ TEST_P(DeviceSimBlocks, ChecksAnswersAndStores)
 {
     const BLOCK_CASE& c = GetParam();
     SIM_OPTIONS options;
-    if (c.bShortForm) {
-        options.readHead[0] = 0x04;
-        options.readHead[1] = 0x04;
-        options.readHead[2] = 0x00;
-    }
+    if (c.bShortForm) options.AskForShortFrames();
     StartWith(options);
     std::vector<BYTE> frame = c.bHost ? HostFrame(0x3000, 0x123456, !c.bShortForm) : RemoteFrame(512, 0x1234, !c.bShortForm);
     if (c.bCorruptChecksum) frame.back() ^= 0xFF;

@@ -1,9 +1,10 @@
 // The engine through the real port against the simulated device on a
 // pseudo-terminal: whole upgrades, faults of the device, and the lost line.
 #include "engine/EngineTexts.h"
-#include "engine/QueuedEngine.h"
 #include "files/FileManage.h"
 #include "serial/SerialPortEx.h"
+#include "tests/support/LiveDevice.h"
+#include "tests/support/LiveEngine.h"
 #include "tests/support/SampleDir.h"
 #include "devsim/DeviceSim.h"
 
@@ -25,58 +26,12 @@ std::unique_ptr<CSerialPortEx> PortFor(bool bLinePace)
     return port;
 }
 
-class CLiveEngine : public CQueuedEngine {
-public:
-    explicit CLiveEngine(const std::string& port, bool bLinePace = false)
-        : CQueuedEngine(PortFor(bLinePace), [path = CString::FromUtf8(port)] { return path; }),
-          m_nDeadlineMs(bLinePace ? LINE_PACE_DEADLINE_MS : DEADLINE_MS)
-    {
-        // The device's own cycle: the answer to the last remote frame is not
-        // awaited, and must be handled within one cycle, before the
-        // supervisor starts the host job; a shorter cycle would make that a
-        // race the device never runs.
-        ENGINE_TIMING timing;
-        timing.nCycleMs = 50;
-        timing.nFinishPauseMs = 20;
-        timing.nRemoteFramePauseMs = 1;
-        Engine().SetTiming(timing);
-    }
-
-    bool Run(const std::function<bool()>& done) { return PumpUntil(done, m_nDeadlineMs); }
-    const int m_nDeadlineMs;
-    int Count(ENGINE_EVENT event) const
-    {
-        int n = 0;
-        for (ENGINE_EVENT e : m_events) n += e == event ? 1 : 0;
-        return n;
-    }
-    int CountLines(const char* text) const
-    {
-        int n = 0;
-        for (const auto& line : m_lines) n += line == text ? 1 : 0;
-        return n;
-    }
-    int CountSuccesses() const { return m_nSuccesses; }
-    BOOL IsReaderRunning() const { return Engine().IsLinkUp(); }
-    // Both files are loaded and the device answers; then the chosen jobs start.
-    void Start(BOOL bRemote, BOOL bHost) { ASSERT_EQ(Engine().RequestUpgrade(bRemote, bHost, FALSE), START_ACCEPTED); }
-
-    std::vector<std::string> m_lines;
-    std::vector<ENGINE_EVENT> m_events;
-    int m_nSuccesses = 0;
-    JOB_END m_lastEnd = JOB_END_NONE;
-
-protected:
-    void FrontAppendLog(const CString& text) override { m_lines.push_back(text.ToUtf8()); }
-    void FrontClearLog() override {}
-    void FrontSetProgress(int) override {}
-    void OnEngineEvent(const ENGINE_NOTE& note) override
-    {
-        m_events.push_back(note.event);
-        if (note.event == ENGINE_JOB_ENDED) m_lastEnd = note.end;
-        if (note.event == ENGINE_JOB_ENDED && note.end == JOB_END_SUCCEEDED) ++m_nSuccesses;
-    }
-};
+// The engine on the real port to the device's pseudo-terminal.
+std::unique_ptr<CLiveEngine> LiveEngineOn(const std::string& port, bool bLinePace = false)
+{
+    return std::make_unique<CLiveEngine>(PortFor(bLinePace), CString::FromUtf8(port),
+                                         bLinePace ? LINE_PACE_DEADLINE_MS : DEADLINE_MS);
+}
 
 struct LIVE_CASE {
     const char* name;
@@ -91,21 +46,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(samples.IsWritten());
-        SIM_OPTIONS options;
-        if (GetParam().bShortFrames) {
-            options.readHead[0] = 0x04;
-            options.readHead[1] = 0x04;
-            options.readHead[2] = 0x00;
-        }
-        options.refuseFrames = GetParam().refuseFrames;
+        SIM_OPTIONS options = LiveCaseDevice(GetParam().bShortFrames, GetParam().refuseFrames, GetParam().nStrayFrom);
         options.bThrottle = GetParam().bLinePace;
-        if (GetParam().nStrayFrom != SIM_OFF) {
-            options.garbageAfterReply = {SIM_REPLY_ACK, SIM_REPLY_ACK, SIM_REPLY_ACK};
-            options.nGarbageFromFrame = GetParam().nStrayFrom;
-        }
         sim = std::make_unique<CDeviceSim>(options);
         ASSERT_TRUE(sim->Start());
-        engine = std::make_unique<CLiveEngine>(sim->PortPath(), GetParam().bLinePace);
+        engine = LiveEngineOn(sim->PortPath(), GetParam().bLinePace);
         ASSERT_EQ(engine->Engine().LoadRemoteFile(CString::FromUtf8(samples.RemotePath())), FILE_LOADED);
         ASSERT_EQ(engine->Engine().LoadHostFile(CString::FromUtf8(samples.HostPath())), FILE_LOADED);
     }
@@ -152,15 +97,7 @@ TEST_P(LiveUpgrade, BothJobsLeaveTheDeviceMemoryEqualToTheImagesAndFinishOnce)
     EXPECT_EQ(engine->CountLines(TEXT_HOST_SUCCEEDED), 1);
     EXPECT_EQ(engine->Count(ENGINE_BLOCK_RESENT), static_cast<int>(GetParam().refuseFrames.size()));
 
-    const int nWords = engine->Engine().Files().m_nRemoteWords;
-    for (int i = 0; i < nWords; ++i) {
-        ASSERT_EQ(sim->RemoteWord(static_cast<DWORD>(i)), static_cast<WORD>(g_dwRemoteImage[i])) << "word " << i;
-    }
-    const DWORD dwFirst = GetParam().bShortFrames ? 0x2000 : 0x3000;
-    for (DWORD a = 0; a < 0x15400; a += 2) {
-        if (a >= 1024 && a < dwFirst) continue;  // never written
-        ASSERT_EQ(sim->HostWord(a), g_dwHostImage[a] & 0xFFFFFFu) << "address " << a;
-    }
+    EXPECT_EQ(DeviceMemoryMismatch(*sim, engine->Engine().Files().m_nRemoteWords, GetParam().bShortFrames), "");
     const SIM_COUNTERS counters = sim->Counters();
     // Every block once, and each refused one once more.
     EXPECT_EQ(counters.nHostFrames,
@@ -189,7 +126,8 @@ TEST(LiveLink, HangUpMidJobIsALostLink)
     CDeviceSim sim(options);
     ASSERT_TRUE(sim.Start());
     {
-        CLiveEngine engine(sim.PortPath());
+        const auto pEngine = LiveEngineOn(sim.PortPath());
+        CLiveEngine& engine = *pEngine;
         ASSERT_EQ(engine.Engine().LoadHostFile(CString::FromUtf8(samples.HostPath())), FILE_LOADED);
         engine.Engine().StartSupervisor();
         ASSERT_TRUE(engine.Run([&] { return engine.Engine().IsHostConnected() && engine.Engine().State() == STATE_PROBE; }));
@@ -218,7 +156,8 @@ TEST(LiveLink, StrayBytesNeverPassARefusedRemoteFrame)
     CDeviceSim sim(options);
     ASSERT_TRUE(sim.Start());
     {
-        CLiveEngine engine(sim.PortPath(), true);
+        const auto pEngine = LiveEngineOn(sim.PortPath(), true);
+        CLiveEngine& engine = *pEngine;
         ASSERT_EQ(engine.Engine().LoadRemoteFile(CString::FromUtf8(samples.RemotePath())), FILE_LOADED);
         engine.Engine().StartSupervisor();
         ASSERT_TRUE(engine.Run([&] { return engine.Engine().IsHostConnected() && engine.Engine().State() == STATE_PROBE; }));

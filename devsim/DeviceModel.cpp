@@ -1,15 +1,8 @@
-#include "devsim/DeviceSim.h"
+#include "devsim/DeviceModel.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -24,7 +17,6 @@ long long NowUs()
 // its expected length, so this bounds the parser whatever the tool sends.
 constexpr int SIM_PARSE_CAPACITY = 2048;
 constexpr int SIM_PACE_CHUNK = 1;      // bytes written per pacing step when throttled
-constexpr int SIM_WRITE_STALL_MS = 1000;  // a tool that reads nothing: give up the reply
 
 DWORD ThreeBytes(const BYTE* p)
 {
@@ -40,7 +32,7 @@ WORD Sum16(const BYTE* p, int n)
 
 } // namespace
 
-struct CDeviceSim::PARSER {
+struct CDeviceModel::PARSER {
     BYTE buf[SIM_PARSE_CAPACITY] = {};
     int nLen = 0;          // bytes of the request being received
     int nExpected = 0;     // its full length, known from the opcode
@@ -49,7 +41,7 @@ struct CDeviceSim::PARSER {
     int nStray = 0;        // run of bytes that began no request
 };
 
-CDeviceSim::CDeviceSim(SIM_OPTIONS options)
+CDeviceModel::CDeviceModel(SIM_OPTIONS options)
     : m_options(std::move(options)),
       m_dwHostMemory(SIM_HOST_ADDRESSES, SIM_HOST_ERASED),
       m_wRemoteMemory(SIM_REMOTE_WORDS, SIM_REMOTE_ERASED),
@@ -58,106 +50,34 @@ CDeviceSim::CDeviceSim(SIM_OPTIONS options)
     m_frames.reserve(4096);
 }
 
-CDeviceSim::~CDeviceSim()
-{
-    Stop();
-}
+CDeviceModel::~CDeviceModel() = default;
 
-bool CDeviceSim::Start()
+void CDeviceModel::BeginLine()
 {
-    Stop();
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return false;
-    char name[128] = {};
-    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
-        ::close(master);
-        return false;
-    }
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    // Held open for the device's lifetime: without it the master reads EIO
-    // each time the tool closes the port to open it again.
-    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
-        ::close(master);
-        return false;
-    }
-    termios raw{};
-    if (::tcgetattr(slave, &raw) == 0) {
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave, TCSANOW, &raw);
-    }
-    {
-        std::lock_guard line(m_lineLock);
-        m_nMaster = master;
-        m_nSlaveHeld = slave;
-    }
-    m_strSlavePath = name;
-    m_strLinkPath.clear();
-    {
-        std::lock_guard lock(m_lock);
-        if (!m_options.strLinkPath.empty()) {
-            ::unlink(m_options.strLinkPath.c_str());
-            if (::symlink(name, m_options.strLinkPath.c_str()) == 0) m_strLinkPath = m_options.strLinkPath;
-        }
-    }
     *m_pParser = PARSER{};
     m_llLineFreeUs = 0;
     m_llNextBabbleUs = 0;
     m_hQuitEvent.ResetEvent();
     m_hHangUpEvent.ResetEvent();
-    m_pThread = AfxBeginThread(DeviceThreadProc, this);
-    if (!m_pThread) {
-        Stop();
-        return false;
-    }
-    return true;
 }
 
-void CDeviceSim::Stop()
-{
-    m_hQuitEvent.SetEvent();
-    m_pThread.reset();  // joins
-    {
-        std::lock_guard line(m_lineLock);
-        if (m_nMaster >= 0) ::close(m_nMaster);
-        if (m_nSlaveHeld >= 0) ::close(m_nSlaveHeld);
-        m_nMaster = -1;
-        m_nSlaveHeld = -1;
-    }
-    if (!m_strLinkPath.empty()) {
-        char target[128] = {};
-        const ssize_t n = ::readlink(m_strLinkPath.c_str(), target, sizeof target - 1);
-        if (n > 0 && m_strSlavePath == std::string(target, static_cast<size_t>(n))) ::unlink(m_strLinkPath.c_str());
-        m_strLinkPath.clear();
-    }
-}
-
-bool CDeviceSim::IsRunning() const
-{
-    return m_pThread && !m_pThread->IsFinished();
-}
-
-std::string CDeviceSim::PortPath() const
-{
-    return m_strLinkPath.empty() ? m_strSlavePath : m_strLinkPath;
-}
-
-std::string CDeviceSim::SlavePath() const
-{
-    return m_strSlavePath;
-}
-
-void CDeviceSim::HangUp()
+void CDeviceModel::HangUp()
 {
     m_hHangUpEvent.SetEvent();
 }
 
-void CDeviceSim::InjectBytes(const BYTE* pData, int nLen)
+void CDeviceModel::TakeHangUp()
+{
+    m_hHangUpEvent.ResetEvent();
+    CloseLine();
+}
+
+void CDeviceModel::InjectBytes(const BYTE* pData, int nLen)
 {
     WriteLine(pData, nLen);
 }
 
-void CDeviceSim::SetOptions(const SIM_OPTIONS& options)
+void CDeviceModel::SetOptions(const SIM_OPTIONS& options)
 {
     std::lock_guard lock(m_lock);
     const std::string link = m_options.strLinkPath;
@@ -165,37 +85,37 @@ void CDeviceSim::SetOptions(const SIM_OPTIONS& options)
     m_options.strLinkPath = link;  // the link belongs to the pty made by Start
 }
 
-SIM_OPTIONS CDeviceSim::Options() const
+SIM_OPTIONS CDeviceModel::Options() const
 {
     std::lock_guard lock(m_lock);
     return m_options;
 }
 
-DWORD CDeviceSim::HostWord(DWORD address) const
+DWORD CDeviceModel::HostWord(DWORD address) const
 {
     std::lock_guard lock(m_lock);
     return address < SIM_HOST_ADDRESSES ? m_dwHostMemory[address] : SIM_HOST_ERASED;
 }
 
-WORD CDeviceSim::RemoteWord(DWORD index) const
+WORD CDeviceModel::RemoteWord(DWORD index) const
 {
     std::lock_guard lock(m_lock);
     return index < SIM_REMOTE_WORDS ? m_wRemoteMemory[index] : SIM_REMOTE_ERASED;
 }
 
-std::vector<SIM_FRAME> CDeviceSim::Frames() const
+std::vector<SIM_FRAME> CDeviceModel::Frames() const
 {
     std::lock_guard lock(m_lock);
     return m_frames;
 }
 
-SIM_COUNTERS CDeviceSim::Counters() const
+SIM_COUNTERS CDeviceModel::Counters() const
 {
     std::lock_guard lock(m_lock);
     return m_counters;
 }
 
-void CDeviceSim::Reset()
+void CDeviceModel::Reset()
 {
     std::lock_guard lock(m_lock);
     std::fill(m_dwHostMemory.begin(), m_dwHostMemory.end(), SIM_HOST_ERASED);
@@ -206,91 +126,71 @@ void CDeviceSim::Reset()
 }
 
 template <class PRED>
-bool CDeviceSim::WaitFor(int timeoutMs, PRED pred) const
+bool CDeviceModel::WaitFor(int timeoutMs, PRED pred) const
 {
     std::unique_lock lock(m_lock);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
 }
 
-bool CDeviceSim::WaitForFinish(int timeoutMs, int nCount) const
+bool CDeviceModel::WaitForFinish(int timeoutMs, int nCount) const
 {
     return WaitFor(timeoutMs, [&] { return m_counters.nFinishes >= nCount; });
 }
 
-bool CDeviceSim::WaitForFrames(size_t nFrames, int timeoutMs) const
+bool CDeviceModel::WaitForFrames(size_t nFrames, int timeoutMs) const
 {
     return WaitFor(timeoutMs, [&] { return m_frames.size() >= nFrames; });
 }
 
-bool CDeviceSim::WaitForProbes(int nProbes, int timeoutMs) const
+bool CDeviceModel::WaitForProbes(int nProbes, int timeoutMs) const
 {
     return WaitFor(timeoutMs, [&] { return m_counters.nProbes >= nProbes; });
 }
 
-bool CDeviceSim::WaitForHangUp(int timeoutMs) const
+bool CDeviceModel::WaitForHangUp(int timeoutMs) const
 {
     return WaitFor(timeoutMs, [&] { return m_counters.nHangUps > 0; });
 }
 
-UINT CDeviceSim::DeviceThreadProc(void* pParam)
+int CDeviceModel::MsUntilDue()
 {
-    static_cast<CDeviceSim*>(pParam)->RunDevice();
-    return 0;
+    const int gapMs = MsUntilGap();
+    const int babbleMs = MsUntilBabble();
+    if (gapMs == INFINITE_WAIT) return babbleMs;
+    return babbleMs == INFINITE_WAIT ? gapMs : std::min(gapMs, babbleMs);
 }
 
-void CDeviceSim::RunDevice()
+void CDeviceModel::OnDue()
 {
-    BYTE chunk[SIM_PARSE_CAPACITY];
-    for (;;) {
-        int gapMs = INFINITE_WAIT;
-        if (m_pParser->nLen > 0) {
-            const int frameGapMs = Options().nFrameGapMs;
-            const long long leftUs = m_pParser->llLastByteUs + frameGapMs * 1000LL - NowUs();
-            gapMs = leftUs > 0 ? static_cast<int>((leftUs + 999) / 1000) : 0;
-        }
-        const int babbleMs = BabbleWaitMs();
-        if (babbleMs == 0) {
-            Babble();
-            continue;
-        }
-        const bool bGapFirst = gapMs != INFINITE_WAIT && (babbleMs == INFINITE_WAIT || gapMs <= babbleMs);
-        // Only this thread closes the master, so reading it unlocked is safe here.
-        const int fds[3] = {m_hQuitEvent.Fd(), m_hHangUpEvent.Fd(), m_nMaster};
-        const DWORD slot = WaitForFirst(fds, 3, bGapFirst ? gapMs : babbleMs);
-        if (slot == WAIT_OBJECT_0) return;
-        if (slot == WAIT_OBJECT_0 + 1) {
-            m_hHangUpEvent.ResetEvent();
-            CloseLine();
-            continue;
-        }
-        if (slot == WAIT_TIMEOUT) {
-            if (bGapFirst) OnGap();
-            continue;
-        }
-        if (slot != WAIT_OBJECT_0 + 2) return;
-        const ssize_t n = ::read(m_nMaster, chunk, sizeof chunk);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n <= 0) {
-            // The line is gone under us; behave as a device that lost it.
-            CloseLine();
-            continue;
-        }
-        long long chunkStartUs = NowUs();
-        double usPerByte = 0;
-        if (Options().bThrottle) {
-            // The chunk crosses the line from when the line is free; the
-            // device takes its bytes once the last one is in.
-            const int rate = std::max(1, Options().nBytesPerSecond);
-            chunkStartUs = std::max(m_llLineFreeUs, chunkStartUs);
-            usPerByte = 1e6 / rate;
-            m_llLineFreeUs = chunkStartUs + n * 1000000LL / rate;
-            if (!PaceUntil(m_llLineFreeUs)) return;
-        }
-        TakeBytes(chunk, static_cast<int>(n), chunkStartUs, usPerByte);
+    if (MsUntilBabble() == 0) Babble();
+    if (MsUntilGap() == 0) OnGap();
+}
+
+int CDeviceModel::MsUntilGap() const
+{
+    if (m_pParser->nLen == 0) return INFINITE_WAIT;
+    const int frameGapMs = Options().nFrameGapMs;
+    const long long leftUs = m_pParser->llLastByteUs + frameGapMs * 1000LL - NowUs();
+    return leftUs > 0 ? static_cast<int>((leftUs + 999) / 1000) : 0;
+}
+
+void CDeviceModel::Receive(const BYTE* pData, int nLen)
+{
+    long long chunkStartUs = NowUs();
+    double usPerByte = 0;
+    if (Options().bThrottle) {
+        // The chunk crosses the line from when the line is free; the device
+        // takes its bytes once the last one is in.
+        const int rate = std::max(1, Options().nBytesPerSecond);
+        chunkStartUs = std::max(m_llLineFreeUs, chunkStartUs);
+        usPerByte = 1e6 / rate;
+        m_llLineFreeUs = chunkStartUs + nLen * 1000000LL / rate;
+        if (!PaceUntil(m_llLineFreeUs)) return;
     }
+    TakeBytes(pData, nLen, chunkStartUs, usPerByte);
 }
 
-void CDeviceSim::TakeBytes(const BYTE* pData, int nLen, long long llChunkStartUs, double dUsPerByte)
+void CDeviceModel::TakeBytes(const BYTE* pData, int nLen, long long llChunkStartUs, double dUsPerByte)
 {
     PARSER& p = *m_pParser;
     const long long nowUs = NowUs();
@@ -303,7 +203,7 @@ void CDeviceSim::TakeBytes(const BYTE* pData, int nLen, long long llChunkStartUs
             bool bShort = false;
             {
                 std::lock_guard lock(m_lock);
-                bShort = m_options.readHead[0] == 0x04 && m_options.readHead[1] == 0x04 && m_options.readHead[2] == 0x00;
+                bShort = m_options.AsksForShortFrames();
             }
             switch (b) {
             case SIM_CMD_PROBE:
@@ -333,7 +233,7 @@ void CDeviceSim::TakeBytes(const BYTE* pData, int nLen, long long llChunkStartUs
     if (p.nStray > 0 && p.nLen == 0) OnGap();
 }
 
-void CDeviceSim::OnGap()
+void CDeviceModel::OnGap()
 {
     PARSER& p = *m_pParser;
     SIM_FRAME frame;
@@ -359,7 +259,7 @@ void CDeviceSim::OnGap()
     m_changed.notify_all();
 }
 
-void CDeviceSim::HandleRequest()
+void CDeviceModel::HandleRequest()
 {
     PARSER& p = *m_pParser;
     if (HangsUpAtThisRequest()) {
@@ -422,7 +322,7 @@ void CDeviceSim::HandleRequest()
     if (frame.opcode == SIM_CMD_FINISH && frame.bChecksumOk && Options().bHangUpAtFinish) CloseLine();
 }
 
-void CDeviceSim::HandleBlockFrame(bool bHost)
+void CDeviceModel::HandleBlockFrame(bool bHost)
 {
     const PARSER& p = *m_pParser;
     const int dataLen = bHost ? SIM_WORDS_PER_FRAME * 3 : SIM_WORDS_PER_FRAME * 2;
@@ -483,7 +383,7 @@ void CDeviceSim::HandleBlockFrame(bool bHost)
 }
 
 // Silent, or babbling, from block frame k on.
-bool CDeviceSim::IsMuteAt(int nBlockFrame) const
+bool CDeviceModel::IsMuteAt(int nBlockFrame) const
 {
     const auto from = [nBlockFrame](int k) { return k != SIM_OFF && nBlockFrame >= k; };
     return from(m_options.nSilentFromFrame) || from(m_options.nBabbleFromFrame);
@@ -492,7 +392,7 @@ bool CDeviceSim::IsMuteAt(int nBlockFrame) const
 // Milliseconds until the next babbled ready answer is due; INFINITE_WAIT
 // while the device does not babble. The first comes one period after the
 // device fell mute.
-int CDeviceSim::BabbleWaitMs()
+int CDeviceModel::MsUntilBabble()
 {
     int nEveryMs = 0;
     {
@@ -506,14 +406,14 @@ int CDeviceSim::BabbleWaitMs()
     return leftUs > 0 ? static_cast<int>((leftUs + 999) / 1000) : 0;
 }
 
-void CDeviceSim::Babble()
+void CDeviceModel::Babble()
 {
     const BYTE ready = SIM_REPLY_READY;
     WriteLine(&ready, 1);
     m_llNextBabbleUs = NowUs() + std::max(1, Options().nBabbleEveryMs) * 1000LL;
 }
 
-bool CDeviceSim::HangsUpAtThisRequest()
+bool CDeviceModel::HangsUpAtThisRequest()
 {
     std::lock_guard lock(m_lock);
     if (m_options.nHangUpAfterFrame == SIM_OFF || m_nBlockFramesSeen != m_options.nHangUpAfterFrame) return false;
@@ -523,7 +423,7 @@ bool CDeviceSim::HangsUpAtThisRequest()
 
 // Gives the time the answer was handed to the line (taken before the write,
 // so that a device thread preempted by the tool's wake-up does not count).
-long long CDeviceSim::Answer(const BYTE* pData, int nLen, int nBlockFrame)
+long long CDeviceModel::Answer(const BYTE* pData, int nLen, int nBlockFrame)
 {
     std::vector<BYTE> garbage;
     int delayMs = 0;
@@ -553,7 +453,7 @@ long long CDeviceSim::Answer(const BYTE* pData, int nLen, int nBlockFrame)
     return handedUs;
 }
 
-bool CDeviceSim::PaceUntil(long long dueUs)
+bool CDeviceModel::PaceUntil(long long dueUs)
 {
     const long long waitUs = dueUs - NowUs();
     if (waitUs <= 0) return !m_hQuitEvent.IsSet();
@@ -565,8 +465,10 @@ bool CDeviceSim::PaceUntil(long long dueUs)
     return !m_hQuitEvent.IsSet();
 }
 
-void CDeviceSim::WriteLine(const BYTE* pData, int nLen, bool bByteByByte)
+void CDeviceModel::WriteLine(const BYTE* pData, int nLen, bool bByteByByte)
 {
+    CDeviceLine* pLine = m_pLine;
+    if (!pLine) return;
     bool bThrottle = false;
     int rate = SIM_LINE_BYTES_PER_SECOND;
     {
@@ -574,51 +476,35 @@ void CDeviceSim::WriteLine(const BYTE* pData, int nLen, bool bByteByByte)
         bThrottle = m_options.bThrottle;
         rate = std::max(1, m_options.nBytesPerSecond);
     }
-    std::lock_guard line(m_lineLock);
+    if (!bThrottle) {
+        pLine->Send(pData, nLen);
+        return;
+    }
     const long long startUs = NowUs();
     int pos = 0;
-    while (pos < nLen && m_nMaster >= 0) {
-        int chunk = nLen - pos;
-        if (bThrottle) {
-            // A byte reaches the tool once its last bit has crossed the line;
-            // a reply comes as one burst once its last byte has, as a USB
-            // adapter hands over what it has gathered.
-            if (bByteByByte) chunk = std::min(chunk, SIM_PACE_CHUNK);
-            if (!PaceUntil(startUs + (pos + chunk) * 1000000LL / rate)) return;
-        }
-        const ssize_t n = ::write(m_nMaster, pData + pos, static_cast<size_t>(chunk));
-        if (n > 0) {
-            pos += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            // The tool is not reading; wait a while for room, then drop the rest.
-            const int fds[2] = {m_hQuitEvent.Fd(), m_nMaster};
-            pollfd out[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLOUT, 0}};
-            if (::poll(out, 2, SIM_WRITE_STALL_MS) <= 0 || out[0].revents != 0) return;
-            continue;
-        }
-        return;
+    while (pos < nLen) {
+        // A byte reaches the tool once its last bit has crossed the line;
+        // a reply comes as one burst once its last byte has, as a USB
+        // adapter hands over what it has gathered.
+        const int chunk = bByteByByte ? std::min(nLen - pos, SIM_PACE_CHUNK) : nLen - pos;
+        if (!PaceUntil(startUs + (pos + chunk) * 1000000LL / rate)) return;
+        if (!pLine->Send(pData + pos, chunk)) return;
+        pos += chunk;
     }
 }
 
-void CDeviceSim::CloseLine()
+void CDeviceModel::CloseLine()
 {
-    std::lock_guard line(m_lineLock);
-    if (m_nMaster < 0) return;
     // Counted under the same hold as the close: whoever sees the line gone
     // and then asks the counters finds the hang-up there.
     std::lock_guard lock(m_lock);
+    CDeviceLine* pLine = m_pLine;
+    if (!pLine || !pLine->Close()) return;
     ++m_counters.nHangUps;
-    ::close(m_nMaster);
-    if (m_nSlaveHeld >= 0) ::close(m_nSlaveHeld);
-    m_nMaster = -1;
-    m_nSlaveHeld = -1;
     m_changed.notify_all();
 }
 
-void CDeviceSim::RecordFrame(const SIM_FRAME& frame)
+void CDeviceModel::RecordFrame(const SIM_FRAME& frame)
 {
     std::lock_guard lock(m_lock);
     m_frames.push_back(frame);
