@@ -1,27 +1,26 @@
 #pragma once
-// The window's record: one line per job and its result, appended to the
-// day's file in WindowRecordDir() ($XDG_STATE_HOME/pelorun, else
-// ~/.local/state/pelorun). The window shows nothing of it, and a line that
-// cannot be written is lost without a word: the window's operator has no
-// use for an English error, and the upgrade itself is not at stake.
+// The window's record: a line for every job that began, whatever ended it,
+// in the day's file of WindowRecordDir() (record/RecordFile.h), in the
+// shape that docs/record.md gives. A line that cannot be written is told
+// once on standard error, and the upgrade goes on.
 //
 // Threads: the window's thread only.
-#include "engine/UpgradeEngine.h"
+#include "record/JobRecorder.h"
 
-#include <chrono>
-#include <string>
+class CWindowJobRecord {
+public:
+    CWindowJobRecord();
 
-struct JOB_RECORD {
-    int nJob = JOB_NONE;                           // JOB_REMOTE or JOB_HOST
-    std::string strFile;                           // the file the job writes
-    std::chrono::system_clock::time_point started;
-    std::string strPort;
-    JOB_END end = JOB_END_NONE;
+    // The window upgrades the simulated device (--simulate).
+    void SetSimulated(bool bSimulated) { m_recorder.SetSimulated(bSimulated); }
+    void OnEngineEvent(const ENGINE_NOTE& note, const CFileManage& files, const CString& port)
+    {
+        m_recorder.OnEngineEvent(note, files, port);
+    }
+    // The window closes: a job that runs ends here.
+    void OnClosing() { m_recorder.EndOpenJob(RECORD_CLOSED); }
+
+private:
+    CRecordWriter m_writer;
+    CJobRecorder m_recorder;
 };
-
-// The record's name for how a job ended ("succeeded", "link-lost", ...).
-const char* JobEndName(JOB_END end);
-// One JSON object on one line, with the file's SHA-256 and size read now.
-std::string JobRecordLine(const JOB_RECORD& record);
-// Appends the line to the window's record; false when it could not.
-bool AppendJobRecord(const JOB_RECORD& record);

@@ -54,6 +54,7 @@ BOOL CPelorunApp::InitInstance()
     MessageBoxSink previousSink;
     {
         CPelorunDlg dialog(std::move(pPort), portFinder, DefaultSettingsPath());
+        dialog.m_jobRecord.SetSimulated(m_options.bSimulate);
         previousSink = SetMessageBoxSink(WindowMessageBoxSink(&dialog));
         dialog.DoModal();
     }

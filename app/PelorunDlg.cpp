@@ -93,6 +93,7 @@ CPelorunDlg::~CPelorunDlg()
 {
     // Before any of the window's data goes: the supervisor may be waiting
     // on this thread, and the reader posts into m_pump.
+    m_jobRecord.OnClosing();
     EndSupervisor();
 }
 
@@ -252,6 +253,7 @@ void CPelorunDlg::done(int nResult)
 {
     // Escape and a close request come here without the exit state; the
     // supervisor is ended all the same, before the dialog lets go.
+    m_jobRecord.OnClosing();
     EndSupervisor();
     m_pump.CloseMessages();
     QDialog::done(nResult);
@@ -313,19 +315,12 @@ void CPelorunDlg::KeepInterruptedJobInView()
 
 void CPelorunDlg::OnEngineEvent(const ENGINE_NOTE& note)
 {
+    m_jobRecord.OnEngineEvent(note, Files(), PortInUse());
     switch (note.event) {
     case ENGINE_JOB_STARTED:
         m_bJobRunning = true;
-        m_jobRecord = JOB_RECORD{note.nJob,
-                                 (note.nJob == JOB_REMOTE ? m_editRemoteFile : m_editHostFile).GetWindowText().ToUtf8(),
-                                 std::chrono::system_clock::now(), PortInUse().ToUtf8(), JOB_END_NONE};
         return;
     case ENGINE_JOB_ENDED:
-        if (m_jobRecord.nJob != JOB_NONE) {
-            m_jobRecord.end = note.end;
-            AppendJobRecord(m_jobRecord);  // a lost line shows nothing in the window
-            m_jobRecord.nJob = JOB_NONE;
-        }
         if (note.end == JOB_END_SUCCEEDED) {
             m_bJobRunning = HasJobsLeft();  // a second job follows
             return;

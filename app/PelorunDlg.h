@@ -62,6 +62,8 @@ public:
     const CString& SettingsPath() const { return m_settingsPath; }
     // Pause of the exit command before the dialog ends.
     int m_nExitPauseMs = 100;
+    // Every job on record, the one the window closes on too.
+    CWindowJobRecord m_jobRecord;
 
     CListBox m_listLog;
     QIcon m_hIcon;
@@ -126,8 +128,6 @@ private:
     int m_nKeptRow = -1;
     // Window's thread only: a supervisor's log call is running.
     bool m_bInSupervisorCall = false;
-    // Window's thread only: the running job, for its line in the record.
-    JOB_RECORD m_jobRecord;
     CWindowPump m_pump;
     CString m_settingsPath;
     bool m_bInitialised = false;

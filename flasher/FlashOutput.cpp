@@ -69,6 +69,14 @@ void CFlashOutput::Failure(const std::string& engineLine, const std::string& adv
     m_err.flush();
 }
 
+void CFlashOutput::Warning(const std::string& advice)
+{
+    ClearBar();
+    m_err << "pelorun-flash: " << advice << '\n';
+    m_err.flush();
+    DrawBar();
+}
+
 void CFlashOutput::Finish()
 {
     ClearBar();

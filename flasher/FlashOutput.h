@@ -31,6 +31,8 @@ public:
     void Progress(int nPercent);
     // A failure: the engine's line (shown even when quiet) and the advice.
     void Failure(const std::string& engineLine, const std::string& advice);
+    // A word on standard error that ends nothing (shown even when quiet).
+    void Warning(const std::string& advice);
     // Ends the bar's line before the program's last words.
     void Finish();
     // A station's output also keeps live up to date (null: none).

@@ -1,6 +1,8 @@
 #include "flasher/FlashSession.h"
 
+#include "engine/EngineTexts.h"
 #include "flasher/FailureAdvice.h"
+#include "flasher/FlashTexts.h"
 
 #include <cstdio>
 
@@ -19,15 +21,13 @@ std::string Seconds(double seconds)
 
 CFlashSession::CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
                              std::shared_ptr<CFileManage> files, const FLASH_OPTIONS& options, CFlashOutput& output,
-                             FLASH_REPORT& report)
-    : CQueuedEngine(std::move(port), std::move(portFinder), std::move(files)), m_options(options), m_output(output), m_report(report)
+                             FLASH_REPORT& report, CJobRecorder& recorder)
+    : CQueuedEngine(std::move(port), std::move(portFinder), std::move(files)),
+      m_options(options),
+      m_output(output),
+      m_report(report),
+      m_recorder(recorder)
 {
-    m_report.remote.pszName = "remote";
-    m_report.remote.strFile = options.strRemoteFile;
-    m_report.remote.bRequested = !options.strRemoteFile.empty();
-    m_report.host.pszName = "host";
-    m_report.host.strFile = options.strHostFile;
-    m_report.host.bRequested = !options.strHostFile.empty();
     ENGINE_TIMING timing = Timing();
     timing.nJobTimeoutMs = static_cast<int>(options.dTimeoutS * 1000);
     timing.nMaxResends = options.nMaxResends;
@@ -59,6 +59,8 @@ void CFlashSession::Run()
         }
     }
     EndSupervisor();
+    // A job the engine never ended: the run ended while it ran.
+    m_recorder.EndOpenJob(RECORD_INTERRUPTED);
     m_output.Finish();
     m_report.strPort = FoundPort();
     m_report.dDurationS = SecondsSince(m_start);
@@ -182,7 +184,20 @@ void CFlashSession::FrontSetProgress(int nPos)
     m_output.Progress(nPos);
 }
 
+void CFlashSession::LogFailureLine(const char* pszLine)
+{
+    AddLogLine(pszLine);
+    m_report.strFailureLine = pszLine;
+}
+
 void CFlashSession::OnEngineEvent(const ENGINE_NOTE& note)
+{
+    OnFlashEvent(note);
+    // After the flasher's own handling, which may log the failure's line.
+    m_recorder.OnEngineEvent(note, Files(), PortInUse());
+}
+
+void CFlashSession::OnFlashEvent(const ENGINE_NOTE& note)
 {
     FLASH_JOB_REPORT* job = JobReport(note.nJob);
     switch (note.event) {
@@ -238,6 +253,7 @@ void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
         m_nRunningJob = JOB_NONE;
         return;
     case JOB_END_TIMED_OUT: {
+        LogFailureLine(FLASH_TEXT_TIMED_OUT);
         const char* pszJob = note.nJob == JOB_NONE ? "start" : note.nJob == JOB_REMOTE ? "remote data" : "host firmware";
         End("timeout", FLASH_EXIT_FAILED,
             SilenceAdvice(note.nState, note.nPartialReplyLen, note.nExpectedReplyLen, PortText(),
@@ -246,7 +262,8 @@ void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
     }
     case JOB_END_BLOCK_REFUSED_TOO_OFTEN:
         if (job) job->pszOutcome = "failed";
-        m_report.strFailureLine = m_strLastLine;
+        // The engine's log has no line for it: the last was the job's start.
+        LogFailureLine(FLASH_TEXT_REFUSED_TOO_OFTEN);
         End("failed", FLASH_EXIT_FAILED, ResendAdvice(m_options.nMaxResends));
         return;
     default:
@@ -285,7 +302,9 @@ void CFlashSession::OnAdapterLost()
         SearchAgain();
         return;
     }
-    // The supervisor lost the adapter: the job cannot resume.
+    // The supervisor lost the adapter: the job cannot resume. The window
+    // shows the same line for a job cut off so.
+    LogFailureLine(TEXT_HOST_DISCONNECTED);
     End("link-lost", FLASH_EXIT_FAILED,
         "the adapter disappeared from " + PortText() + " during the upgrade; plug it in and run the upgrade again");
 }

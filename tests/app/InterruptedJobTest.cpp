@@ -10,12 +10,14 @@
 #include "tests/engine/EngineTestUtil.h"
 #include "tests/engine/RecordingLink.h"
 #include "samples/SampleFiles.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QCheckBox>
 #include <QTest>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -126,7 +128,22 @@ protected:
         return PumpUntil([&] { return LogLines(*m_dlg) == expected; });
     }
 
+    // The record's lines so far.
+    std::vector<std::string> RecordLines() const
+    {
+        std::vector<std::string> lines;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path("state/pelorun"), ec)) {
+            const std::string text = ReadWholeFile(entry.path().string());
+            for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+                lines.push_back(text.substr(start, end - start));
+            }
+        }
+        return lines;
+    }
+
     CTempFolder m_dir;
+    const CScopedEnv m_stateHome{"XDG_STATE_HOME", m_dir.Path("state")};
     CRecordingLink* m_pLink = nullptr;
     std::unique_ptr<CPelorunDlg> m_dlg;
     std::atomic<bool> m_bAdapterPresent{true};
@@ -174,6 +191,42 @@ TEST_F(InterruptedJobTest, AReplyWithNoLinkEndsTheJobAndTheFailureStays)
         << ::testing::PrintToString(LogLines(*m_dlg));
     EXPECT_EQ(m_dlg->m_ctrlProgress.GetPos(), 0);
 }
+
+// A job cut off, by the line, the adapter or the window's own end, is on
+// record as such, with the blocks that went out.
+class CutOffJobTest;
+struct CUT_OFF_CASE {
+    const char* name;
+    void (*cut)(CutOffJobTest& test);
+    const char* outcome;
+};
+
+class CutOffJobTest : public InterruptedJobTest, public ::testing::WithParamInterface<CUT_OFF_CASE> {
+public:
+    void Lose() { LoseLink(); }
+    void Unplug() { m_bAdapterPresent = false; }
+    void Close() { m_dlg->done(QDialog::Rejected); }
+};
+
+TEST_P(CutOffJobTest, IsOnRecord)
+{
+    RunHostJobPartWay();
+    GetParam().cut(*this);
+    ASSERT_TRUE(PumpUntil([&] { return !RecordLines().empty(); }));
+    const std::vector<std::string> lines = RecordLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(std::string(R"("job":"host","outcome":")") + GetParam().outcome + "\""), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("\"blocks_sent\":" + std::to_string(BLOCKS_ANSWERED + 1)), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CutOffJobTest,
+    ::testing::Values(
+        CUT_OFF_CASE{"PlugPulled", [](CutOffJobTest& test) { test.Lose(); }, "link-lost"},
+        CUT_OFF_CASE{"AdapterGone", [](CutOffJobTest& test) { test.Unplug(); }, "link-lost"},
+        CUT_OFF_CASE{"WindowClosed", [](CutOffJobTest& test) { test.Close(); }, "closed"}),
+    [](const ::testing::TestParamInfo<CUT_OFF_CASE>& row) { return std::string(row.param.name); });
 
 // What empties the log for good: the operator's clear or start command.
 struct FORGET_CASE {

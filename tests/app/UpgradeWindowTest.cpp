@@ -133,13 +133,16 @@ TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
     EXPECT_EQ(counters.nFinishes, 1);
     EXPECT_FALSE(m_dlg->IsJobChosen(JOB_REMOTE));
     EXPECT_FALSE(m_dlg->IsJobChosen(JOB_HOST));
-    // The record: one line per job and its result, nothing in the window.
+    // The record: one line per job and its end, nothing in the window.
     const std::string folder = m_dir.Path("state/pelorun");
     EXPECT_TRUE(QTest::qWaitFor([&] { return RecordLines(folder).size() >= 2; }, 5000));
     const std::vector<std::string> record = RecordLines(folder);
     ASSERT_EQ(record.size(), 2u);
-    const std::regex line(R"re(\{"job":"(remote|host)","file":"[^"]+","sha256":"[0-9a-f]{64}","size_bytes":[0-9]+,)re"
-                          R"re("started":"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z","result":"succeeded","port":"[^"]+"\})re");
+    const std::regex line(R"re(\{"version":2,"program":"pelorun","job":"(remote|host)","outcome":"succeeded",)re"
+                          R"re("began":true,"simulated":false,"started":"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z",)re"
+                          R"re("duration_s":[0-9.]+,"file":"[^"]+","file_bytes_hex":null,"sha256":"[0-9a-f]{64}",)re"
+                          R"re("size_bytes":[0-9]+,"blocks_sent":[1-9][0-9]*,"blocks_resent":0,"port":"[^"]+",)re"
+                          R"re("station":null\})re");
     EXPECT_TRUE(std::regex_match(record[0], line)) << record[0];
     EXPECT_TRUE(std::regex_match(record[1], line)) << record[1];
     EXPECT_NE(record[0].find(R"("job":"remote")"), std::string::npos) << record[0];
