@@ -1,5 +1,6 @@
 #pragma once
-// Makes the folder a settings file goes into. Linux and Windows spell a
+// Makes the folder a settings file goes into, private to the user (0700 on
+// Linux, as the XDG base directory rules ask). Linux and Windows spell a
 // path differently (bytes as the system gave them; UTF-16), so each has
 // its own twin.
 #include "platform/CString.h"
