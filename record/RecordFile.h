@@ -30,6 +30,10 @@ std::string RecordFileName(std::chrono::system_clock::time_point when);
 bool AppendRecordLine(const CString& folder, std::chrono::system_clock::time_point when, const std::string& line,
                       FOLDER_ACCESS access, std::string& error);
 
+// A file name's bytes as the system holds them: its bytes on Linux, its
+// UTF-16LE code units on Windows.
+std::string SystemNameBytes(const CString& path);
+
 // The windows' record folder: on Linux $XDG_STATE_HOME/pelorun (an absolute
 // $XDG_STATE_HOME only), else $HOME/.local/state/pelorun; on Windows
 // %LOCALAPPDATA%\pelorun. Empty when none is known.

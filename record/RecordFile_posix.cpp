@@ -1,6 +1,5 @@
 #include "record/RecordFile.h"
 
-#include "record/RecordJson.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,6 @@
 #include "record/RecordFile.h"
 
 #include "platform/WinPath.h"
-#include "record/RecordJson.h"
 
 #include <windows.h>
 
@@ -28,7 +27,14 @@ HANDLE OpenDayFile(const CString& path, std::string& error)
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
-        error = "cannot open the record " + path.ToUtf8() + Why(GetLastError());
+        const DWORD nError = GetLastError();
+        // A folder opens only for its own calls: it is refused as one.
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            error = "the record " + path.ToUtf8() + " is a folder, not a regular file";
+        } else {
+            error = "cannot open the record " + path.ToUtf8() + Why(nError);
+        }
         return hFile;
     }
     BY_HANDLE_FILE_INFORMATION info{};

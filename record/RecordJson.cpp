@@ -1,5 +1,7 @@
 #include "record/RecordJson.h"
 
+#include "record/RecordFile.h"
+
 #include <cstdio>
 
 namespace {
@@ -68,8 +70,12 @@ std::string JsonFileFields(const CString& path)
     const std::string text = path.ToUtf8();
     // Text that reads back as the same name is the name; else it lost something.
     const bool bText = CString::FromUtf8(text) == path;
-    return "\"file\":" + JsonString(text) +
-           ",\"file_bytes_hex\":" + (bText ? std::string("null") : "\"" + Hex(SystemNameBytes(path)) + "\"");
+    std::string fields = "\"file\":" + JsonString(text) + ",\"file_bytes_hex\":";
+    if (bText) return fields + "null";
+    fields += '"';
+    fields += Hex(SystemNameBytes(path));
+    fields += '"';
+    return fields;
 }
 
 std::string JsonDigestFields(const FILE_DIGEST& digest)

@@ -25,6 +25,3 @@ std::string JsonFileFields(const CString& path);
 
 // "sha256":...,"size_bytes":... of the bytes loaded (both null when none were).
 std::string JsonDigestFields(const FILE_DIGEST& digest);
-
-// The name's bytes as the system holds them (RecordFile_*.cpp twins).
-std::string SystemNameBytes(const CString& path);

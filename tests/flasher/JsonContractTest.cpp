@@ -161,6 +161,11 @@ TEST_F(JsonContract, AFileNameThatIsNotUtf8IsKeptExactly)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["file"], text);
     EXPECT_EQ(lines[0]["file_bytes_hex"], hex);
+    // Refused, the name is in the error's text too.
+    const std::string broken = m_dir.Dir() + "/b\xff.JV";
+    ASSERT_TRUE(WriteTextFile(broken, ":0400000012345678XX\r\n"));
+    EXPECT_EQ(Run("--simulate --host '" + broken + "'").nExit, 2);
+    EXPECT_EQ(m_json["error"].get<std::string>().find(m_dir.Dir() + "/b\xef\xbf\xbd.JV: line 1"), 0u) << m_json;
 }
 
 TEST_F(JsonContract, SeveralStationsOneDocumentAndALinePerJob)
