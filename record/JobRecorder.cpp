@@ -64,7 +64,9 @@ void CJobRecorder::OnEngineEvent(const ENGINE_NOTE& note, const CFileManage& fil
 // while a job holds the images, so they are the bytes this job writes.
 void CJobRecorder::Begin(int nJob, const CFileManage& files, const CString& port)
 {
-    if (m_bOpen) EndOpenJob("aborted");  // never: the engine ends a job before the next
+    // The engine ends a job before it begins the next; one it did not end
+    // is on record all the same.
+    if (m_bOpen) EndOpenJob("aborted");
     const LOADED_FILE& loaded = nJob == JOB_REMOTE ? files.m_remoteLoaded : files.m_hostLoaded;
     m_job = JOB_RECORD{};
     m_job.pszProgram = m_source.pszProgram;
