@@ -42,3 +42,14 @@ std::string RecordFileName(std::chrono::system_clock::time_point when)
     std::snprintf(text, sizeof text, "pelorun-%04d-%02u-%02u.jsonl", t.nYear, t.nMonth, t.nDay);
     return text;
 }
+
+bool AppendRecordLine(const CString& folder, std::chrono::system_clock::time_point when, const std::string& line,
+                      FOLDER_ACCESS access, std::string& error)
+{
+    std::string why;
+    if (!MakeFolders(folder, access, why)) {
+        error = "cannot make the record folder " + folder.ToUtf8() + ": " + why;
+        return false;
+    }
+    return AppendToDayFile(folder, RecordFileName(when), line, access, error);
+}

@@ -30,6 +30,11 @@ std::string RecordFileName(std::chrono::system_clock::time_point when);
 bool AppendRecordLine(const CString& folder, std::chrono::system_clock::time_point when, const std::string& line,
                       FOLDER_ACCESS access, std::string& error);
 
+// The twins' part of AppendRecordLine, in a folder that exists: the open,
+// the lock, the one write and the cut back.
+bool AppendToDayFile(const CString& folder, const std::string& fileName, const std::string& line,
+                     FOLDER_ACCESS access, std::string& error);
+
 // A file name's bytes as the system holds them: its bytes on Linux, its
 // UTF-16LE code units on Windows.
 std::string SystemNameBytes(const CString& path);

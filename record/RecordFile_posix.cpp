@@ -103,15 +103,10 @@ bool AppendLocked(int fd, const std::string& path, const std::string& line, std:
 
 } // namespace
 
-bool AppendRecordLine(const CString& folder, std::chrono::system_clock::time_point when, const std::string& line,
-                      FOLDER_ACCESS access, std::string& error)
+bool AppendToDayFile(const CString& folder, const std::string& fileName, const std::string& line,
+                     FOLDER_ACCESS access, std::string& error)
 {
-    std::string why;
-    if (!MakeFolders(folder, access, why)) {
-        error = "cannot make the record folder " + folder.ToPathBytes() + ": " + why;
-        return false;
-    }
-    const std::string path = folder.ToPathBytes() + "/" + RecordFileName(when);
+    const std::string path = folder.ToPathBytes() + "/" + fileName;
     const int fd = OpenDayFile(path, access, error);
     if (fd < 0) return false;
     bool bAppended = false;

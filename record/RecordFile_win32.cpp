@@ -107,15 +107,11 @@ bool AppendLocked(HANDLE hFile, const std::string& path, const std::string& line
 
 } // namespace
 
-bool AppendRecordLine(const CString& folder, std::chrono::system_clock::time_point when, const std::string& line,
-                      FOLDER_ACCESS access, std::string& error)
+bool AppendToDayFile(const CString& folder, const std::string& fileName, const std::string& line,
+                     FOLDER_ACCESS access, std::string& error)
 {
-    std::string why;
-    if (!MakeFolders(folder, access, why)) {
-        error = "cannot make the record folder " + folder.ToUtf8() + ": " + why;
-        return false;
-    }
-    const CString path = folder + CString("\\") + CString(RecordFileName(when));
+    (void)access;  // the file inherits the folder's access
+    const CString path = folder + CString("\\") + CString(fileName);
     const HANDLE hFile = OpenDayFile(path, error);
     if (hFile == INVALID_HANDLE_VALUE) return false;
     OVERLAPPED lockAt = At(static_cast<LONGLONG>(LOCK_OFFSET_HIGH) << 32);

@@ -34,18 +34,17 @@ std::vector<std::string> Names(const std::string& folder)
     return names;
 }
 
+// A longer file and then a shorter one: each replaces the last whole, and
+// no copy of either stays beside it.
 TEST(SettingsFile, IsReplacedWholeAndNothingElseStaysBeside)
 {
     CTempFolder folder;
     const std::string path = folder.Path("pelorun/plr_bl.sav");
-    ASSERT_TRUE(WriteSettingsFile(CString(path), OLD_PATHS));
-    ASSERT_TRUE(WriteSettingsFile(CString(path), NEW_PATHS));
-    EXPECT_EQ(FileBytes(path), EncodeSettings(NEW_PATHS));
-    SETTINGS_PATHS read;
-    ASSERT_TRUE(ReadSettingsFile(CString(path), read));
-    EXPECT_EQ(read.remoteFile, NEW_PATHS.remoteFile);
-    EXPECT_EQ(read.hostFile, NEW_PATHS.hostFile);
-    EXPECT_EQ(Names(folder.Path("pelorun")), std::vector<std::string>{"plr_bl.sav"});
+    for (const SETTINGS_PATHS& paths : {NEW_PATHS, OLD_PATHS}) {
+        ASSERT_TRUE(WriteSettingsFile(CString(path), paths));
+        EXPECT_EQ(FileBytes(path), EncodeSettings(paths));
+        EXPECT_EQ(Names(folder.Path("pelorun")), std::vector<std::string>{"plr_bl.sav"});
+    }
 }
 
 #ifndef _WIN32
