@@ -7,7 +7,7 @@
 #include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
 #include "devsim/DeviceSim.h"
-#include "record/UpgradeRecord.h"
+#include "record/RecordFile.h"
 
 #include <cstdio>
 #include <memory>

@@ -3,6 +3,7 @@
 #include "dialog/SettingsFolder.h"
 #include "files/RemoteFile.h"
 #include "platform/CFile.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -32,15 +33,12 @@ std::vector<BYTE> EncodeSettings(const SETTINGS_PATHS& paths)
     return out;
 }
 
+// Never emptied first: a full disk would leave a torn file and lose both paths.
 BOOL WriteSettingsFile(const CString& path, const SETTINGS_PATHS& paths)
 {
     MakeParentFolder(path);
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary)) return FALSE;
-    const std::vector<BYTE> bytes = EncodeSettings(paths);
-    const BOOL bWritten = file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    file.Close();
-    return bWritten;
+    std::string error;
+    return ReplaceFileWhole(path, EncodeSettings(paths), error) ? TRUE : FALSE;
 }
 
 BOOL ReadSettingsFile(const CString& path, SETTINGS_PATHS& paths)

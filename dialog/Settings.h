@@ -22,8 +22,9 @@ struct SETTINGS_PATHS {
 // The file's bytes: exactly 8 + 2 × (R + H).
 std::vector<BYTE> EncodeSettings(const SETTINGS_PATHS& paths);
 
-// Creates (or empties) the file, making its folder when missing. FALSE when
-// it could not be written.
+// Writes the file whole, making its folder (private to the user) when
+// missing: a new copy takes the old one's place in one step, so a write
+// that fails leaves the old file as it was. FALSE when it could not.
 BOOL WriteSettingsFile(const CString& path, const SETTINGS_PATHS& paths);
 
 // FALSE when the file cannot be opened. A count of 0 or less, or one cut

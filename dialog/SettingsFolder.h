@@ -1,7 +1,8 @@
 #pragma once
-// The folders of the window's files. Linux and Windows spell a path
-// differently (bytes as the system gave them; UTF-16), so each has its own
-// twin.
+// The folders of the window's files; the one a settings file goes into is
+// made private to the user (0700 on Linux, as the XDG base directory rules
+// ask). Linux and Windows spell a path differently (bytes as the system
+// gave them; UTF-16), so each has its own twin.
 #include "platform/CString.h"
 
 // Creates every missing folder above path; a failure shows later, when the

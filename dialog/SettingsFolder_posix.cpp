@@ -1,12 +1,14 @@
 #include "dialog/SettingsFolder.h"
 
+#include "platform/SafeFile.h"
+
 #include <filesystem>
 
 void MakeParentFolder(const CString& path)
 {
     const std::filesystem::path folder = std::filesystem::path(path.ToPathBytes()).parent_path();
-    std::error_code error;
-    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    std::string error;
+    if (!folder.empty()) MakeFolders(CString::FromPathBytes(folder.string()), FOLDER_PRIVATE, error);
 }
 
 CString FolderOfFile(const CString& path)

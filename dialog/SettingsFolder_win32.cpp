@@ -1,5 +1,7 @@
 #include "dialog/SettingsFolder.h"
 
+#include "platform/SafeFile.h"
+
 #include <filesystem>
 
 namespace {
@@ -15,9 +17,12 @@ std::filesystem::path WidePath(const CString& path)
 
 void MakeParentFolder(const CString& path)
 {
-    const std::filesystem::path folder = WidePath(path).parent_path();
-    std::error_code error;
-    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    const std::wstring folder = WidePath(path).parent_path().wstring();
+    std::string error;
+    if (!folder.empty()) {
+        MakeFolders(CString(std::u16string(reinterpret_cast<const char16_t*>(folder.data()), folder.size())),
+                    FOLDER_PRIVATE, error);
+    }
 }
 
 CString FolderOfFile(const CString& path)

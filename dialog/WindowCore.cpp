@@ -13,6 +13,10 @@ CWindowCore::CWindowCore(CWindowFace& face, std::unique_ptr<CSerialLink> port, s
                          WINDOW_SETUP setup)
     : m_face(face),
       m_setup(std::move(setup)),
+      m_recordWriter(m_setup.recordDir, FOLDER_PRIVATE),
+      m_recorder(RECORD_SOURCE{RECORD_PROGRAM_WINDOW, "", m_setup.bSimulated},
+                 m_setup.recordDir.IsEmpty() ? nullptr : &m_recordWriter,
+                 [this](const std::string& why) { TellRecordLoss(why); }),
       m_pump([this] { m_face.WakeWindowThread(); }, [this](const MSG& msg) { m_engine.DispatchSerialMessage(msg); }),
       m_engine(*this, std::move(port), std::move(portFinder))
 {
@@ -50,7 +54,7 @@ void CWindowCore::OnDialogEnding()
     if (m_bEnded) return;
     m_bEnded = true;
     // The operator left while a job ran: it is on record as closed.
-    if (m_jobRecord.nJob != JOB_NONE) RecordJob(JOB_END_ABORTED, true);
+    m_recorder.EndOpenJob(RECORD_CLOSED);
     // The supervisor may be waiting on this thread; it is released first.
     m_engine.EndSupervisor();
     m_pump.CloseMessages();
@@ -158,9 +162,10 @@ void CWindowCore::CloseFrontThreadCalls()
 
 void CWindowCore::OnEngineEvent(const ENGINE_NOTE& note)
 {
+    m_recorder.OnEngineEvent(note, m_engine.Files(), m_engine.PortInUse());
     switch (note.event) {
     case ENGINE_JOB_STARTED:
-        OnJobStarted(note.nJob);
+        m_bWriting = false;
         return;
     case ENGINE_BLOCK_SENT:
     case ENGINE_BLOCK_RESENT:
@@ -177,14 +182,6 @@ void CWindowCore::OnEngineEvent(const ENGINE_NOTE& note)
     }
 }
 
-void CWindowCore::OnJobStarted(int nJob)
-{
-    m_bWriting = false;
-    m_jobRecord = JOB_RECORD{nJob, (nJob == JOB_REMOTE ? m_remoteBox : m_hostBox).ToUtf8(),
-                             std::chrono::system_clock::now(), m_engine.PortInUse().ToUtf8(), JOB_END_NONE};
-    m_jobRecord.bSimulated = m_setup.bSimulated;
-}
-
 void CWindowCore::OnJobEnded(const ENGINE_NOTE& note)
 {
     m_bWriting = false;
@@ -194,7 +191,6 @@ void CWindowCore::OnJobEnded(const ENGINE_NOTE& note)
         Log(TEXT_JOB_TIMED_OUT);
         SetProgress(0);
     }
-    if (m_jobRecord.nJob != JOB_NONE) RecordJob(note.end, false);
 }
 
 // A chain the lost link cut off keeps its whole story in view through the
@@ -207,25 +203,16 @@ void CWindowCore::OnChainEnded(const ENGINE_NOTE& note)
         m_log.KeepLastLine();
         return;
     }
-    if (m_jobRecord.nJob != JOB_NONE) RecordJob(JOB_END_LINK_LOST, false);
     SetProgress(0);
     m_log.KeepAllEndingWith(TEXT_HOST_DISCONNECTED);
 }
 
-void CWindowCore::RecordJob(JOB_END end, bool bClosed)
+// Once: the upgrade goes on without its record.
+void CWindowCore::TellRecordLoss(const std::string& why)
 {
-    JOB_RECORD record = m_jobRecord;
-    m_jobRecord.nJob = JOB_NONE;
-    if (m_setup.recordDir.empty()) return;
-    record.end = end;
-    record.bClosed = bClosed;
-    std::string error;
-    if (AppendJobRecord(m_setup.recordDir, record, error) || m_bRecordFailureTold) return;
-    // Once: the upgrade goes on without its record.
-    m_bRecordFailureTold = true;
     if (m_setup.bRecordFailureInLog && !m_bEnded) {
-        Log(CString(TEXT_RECORD_FAILED) + CString::FromUtf8(error));
+        Log(CString(TEXT_RECORD_FAILED) + CString::FromUtf8(why));
     } else {
-        std::fprintf(stderr, "pelorun: the upgrade record could not be written: %s\n", error.c_str());
+        std::fprintf(stderr, "pelorun: %s\n", why.c_str());
     }
 }

@@ -10,14 +10,16 @@
 // destroys it. The supervisor and the port's reader reach it only through
 // its pump, which the window serves on its own thread (OnWake).
 #include "dialog/FrontPump.h"
-#include "dialog/JobRecord.h"
 #include "dialog/WindowFace.h"
 #include "dialog/WindowLog.h"
 #include "engine/UpgradeEngine.h"
 #include "platform/MessageBox.h"
+#include "record/JobRecorder.h"
+#include "record/RecordWriter.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // How long a job may hear nothing from the device before it ends: the
 // flasher's default too. The watchdog counts only answers that move the
@@ -27,7 +29,7 @@ constexpr int WINDOW_JOB_TIMEOUT_MS = 60000;
 struct WINDOW_SETUP {
     CString settingsReadPath;    // where the two paths are restored from
     CString settingsWritePath;   // where every start saves them
-    std::string recordDir;       // the record's folder (empty: no record kept)
+    CString recordDir;           // the record's folder (empty: no record kept)
     bool bSimulated = false;     // the device is the built-in simulated one
     // A record that cannot be written is said in the log (TRUE) or on
     // standard error (FALSE: where a desktop keeps a program's messages).
@@ -107,10 +109,9 @@ private:
     void SetBox(int nId, const CString& text);
 
     // The engine's events.
-    void OnJobStarted(int nJob);
     void OnJobEnded(const ENGINE_NOTE& note);
     void OnChainEnded(const ENGINE_NOTE& note);
-    void RecordJob(JOB_END end, bool bClosed);
+    void TellRecordLoss(const std::string& why);
 
     // CEngineFront.
     void FrontAppendLog(const CString& text) override;
@@ -134,9 +135,9 @@ private:
     bool m_bInSupervisorCall = false;
     // The running job has sent a block and not yet ended.
     bool m_bWriting = false;
-    // The running job, for its line in the record (nJob JOB_NONE: none).
-    JOB_RECORD m_jobRecord;
-    bool m_bRecordFailureTold = false;
+    // Every job on record, the one the window closes on too.
+    CRecordWriter m_recordWriter;
+    CJobRecorder m_recorder;
     bool m_bInitialised = false;
     bool m_bEnded = false;
     CFrontPump m_pump;

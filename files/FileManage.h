@@ -38,6 +38,13 @@ constexpr long long REMOTE_FILE_MAX_BYTES =
     4 + REMOTE_MAX_BLOCKS * (REMOTE_TEXT_MAX_BYTES + 4 + REMOTE_BLOCK_RAW_BYTES);
 static_assert(6 * REMOTE_MAX_RECORDS + 2 + REMOTE_BLOCK_WORDS * REMOTE_MAX_BLOCKS <= REMOTE_IMAGE_MAX_WORDS);
 
+// The file a loader took into its image, as it read it: the record names
+// these bytes, whatever happens to the file's name afterwards.
+struct LOADED_FILE {
+    CString strPath;
+    FILE_DIGEST digest;
+};
+
 class CFileManage {
 public:
     CFileManage() = default;
@@ -62,6 +69,9 @@ public:
 
     BOOL m_bHostFileReady = FALSE;
     BOOL m_bRemoteFileReady = FALSE;
+    // Beside each ready flag: the file that made it ready (empty otherwise).
+    LOADED_FILE m_hostLoaded;
+    LOADED_FILE m_remoteLoaded;
     int m_nRemoteWords = 0;
     CRemoteArray m_arrRemote;
     CFileArray m_arrFile;
@@ -73,6 +83,9 @@ private:
     BOOL FailRemote(const char* pszMessage, std::string strCheck);
     BOOL CheckRemoteCounts(CFile& file, int& nBlocks);
     BOOL ReadAndStoreBlocks(CFile& file, int nBlocks);
+    // Reads the rest of the loaded file for its digest; FALSE (refused) when
+    // it could not be read to its end.
+    BOOL KeepLoaded(CFile& file, const CString& strPath, long long nMaxBytes, LOADED_FILE& loaded);
 
     LOAD_FAILURE m_lastFailure;
 };

@@ -43,12 +43,14 @@ WORD PairWord(BYTE byLow, BYTE byHigh)
 BOOL CFileManage::LoadRemoteFile(const CString& strPath)
 {
     m_bRemoteFileReady = FALSE;
+    m_remoteLoaded = {};
     m_lastFailure.Clear();
     if (strPath.IsEmpty()) return Refuse("no file name was given");
     if (GetFileExt(strPath).CompareNoCase("DAT") != 0) return Refuse("the file name does not end in .dat");
     CFile file;
     if (!file.Open(strPath, CFile::modeRead | CFile::typeBinary))
         return Refuse("the file cannot be opened: " + file.LastErrorText());
+    file.StartDigest();
 
     m_arrFile.RemoveAll();
     m_arrRemote.RemoveAll();
@@ -65,7 +67,7 @@ BOOL CFileManage::LoadRemoteFile(const CString& strPath)
     m_nRemoteWords =
         REMOTE_DIRECTORY_FIRST_ENTRY + REMOTE_DIRECTORY_ENTRY_WORDS * m_arrRemote.GetSize() + REMOTE_BLOCK_WORDS * nBlocks;
     BuildDirectory();  // cannot fail here: 1 ... 255 records were read
-    file.Close();
+    if (!KeepLoaded(file, strPath, REMOTE_FILE_MAX_BYTES, m_remoteLoaded)) return FALSE;
     m_bRemoteFileReady = TRUE;
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include "flasher/MessageBoxToStream.h"
 #include "flasher/StationConsole.h"
 #include "flasher/TerminalText.h"
+#include "record/RecordFile.h"
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
@@ -32,12 +33,11 @@ struct STATION {
 };
 
 // What every station's report starts from: the files, loaded once, and
-// what the record says of them.
+// where the record goes (null: no --record).
 struct RUN_FILES {
     std::shared_ptr<CFileManage> files = std::make_shared<CFileManage>();
-    FILE_FACTS remote;
-    FILE_FACTS host;
     SystemClock::time_point started = SystemClock::now();
+    std::unique_ptr<CRecordWriter> record;
 };
 
 // Loads one file; on failure says which line of which file and which check.
@@ -56,26 +56,53 @@ bool LoadFile(CFileManage& files, const std::string& path, bool bHost, std::stri
 // The remote job runs first, so its file is loaded first too.
 bool LoadFiles(const FLASH_OPTIONS& options, RUN_FILES& run, std::string& advice)
 {
-    if (!options.strRemoteFile.empty()) {
-        if (!LoadFile(*run.files, options.strRemoteFile, false, advice)) return false;
-        run.remote = ReadFileFacts(options.strRemoteFile);
-    }
-    if (!options.strHostFile.empty()) {
-        if (!LoadFile(*run.files, options.strHostFile, true, advice)) return false;
-        run.host = ReadFileFacts(options.strHostFile);
-    }
-    return true;
+    if (!options.strRemoteFile.empty() && !LoadFile(*run.files, options.strRemoteFile, false, advice)) return false;
+    return options.strHostFile.empty() || LoadFile(*run.files, options.strHostFile, true, advice);
 }
 
-FLASH_REPORT NewReport(const RUN_FILES& run, const STATION& station)
+// The jobs asked for are in the report from the start, so that a run that
+// ends before any job began (a file refused) still names them.
+void NameJob(FLASH_JOB_REPORT& job, const char* pszName, const std::string& file, const LOADED_FILE& loaded)
+{
+    job.pszName = pszName;
+    job.strFile = file;
+    job.bRequested = !file.empty();
+    job.digest = loaded.digest;
+}
+
+FLASH_REPORT NewReport(const FLASH_OPTIONS& options, const RUN_FILES& run, const STATION& station)
 {
     FLASH_REPORT report;
     report.bSimulated = station.bSimulated;
     report.strStation = station.strName;
     report.strStarted = UtcIsoTime(run.started);
-    report.remote.facts = run.remote;
-    report.host.facts = run.host;
+    NameJob(report.remote, "remote", options.strRemoteFile, run.files->m_remoteLoaded);
+    NameJob(report.host, "host", options.strHostFile, run.files->m_hostLoaded);
     return report;
+}
+
+// The station's record: its jobs as they end, told to its own standard
+// error once when a line is lost.
+CJobRecorder StationRecorder(const RUN_FILES& run, const STATION& station, CFlashOutput& output)
+{
+    return CJobRecorder({RECORD_PROGRAM_FLASHER, station.strName, station.bSimulated}, run.record.get(),
+                        [&output](const std::string& why) {
+                            output.Notice(why + "; the upgrade goes on, but it is not on record");
+                        });
+}
+
+// Each job asked for that never began is on record too, with why.
+void RecordJobsNotBegun(CJobRecorder& recorder, const FLASH_REPORT& report, const RUN_FILES& run)
+{
+    const char* pszWhy = std::string(report.pszResult) == "file-refused" ? RECORD_FILE_REFUSED
+                         : std::string(report.pszResult) == "no-device"  ? RECORD_NO_DEVICE
+                                                                          : RECORD_NOT_RUN;
+    for (const int nJob : {JOB_REMOTE, JOB_HOST}) {
+        const FLASH_JOB_REPORT& job = report.Job(nJob);
+        if (!job.bRequested || recorder.HasBegun(nJob)) continue;
+        recorder.RecordNotBegun(nJob, pszWhy, run.started, CString::FromPathBytes(job.strFile), job.digest,
+                                CString::FromPathBytes(report.strPort));
+    }
 }
 
 // The stations asked for: --station, --all-adapters, --simulate N, or the
@@ -111,6 +138,8 @@ std::vector<STATION> PlanStations(const FLASH_OPTIONS& options)
     }
     for (const std::string& path : paths) stations.push_back(STATION{path, path, false, {}});
     if (stations.empty() && !options.bAllAdapters) stations.push_back(STATION{"", options.strPort, false, {}});
+    // One station runs as with --port: a lone run, whose port names it.
+    if (stations.size() == 1) stations.front().strName.clear();
     return stations;
 }
 
@@ -124,9 +153,11 @@ void RunStation(const FLASH_OPTIONS& options, const STATION& station, const RUN_
     FLASH_SIM_LINE sim;
     std::string fixedPort = station.strPort;
     std::unique_ptr<CSerialLink> port;
+    CJobRecorder recorder = StationRecorder(run, station, output);
     if (station.bSimulated) {
         if (!StartFlashSimulator(station.sim, sim, report.strError)) {
             output.Failure("", report.strError);
+            RecordJobsNotBegun(recorder, report, run);
             return;
         }
         fixedPort = sim.strPort;
@@ -144,8 +175,11 @@ void RunStation(const FLASH_OPTIONS& options, const STATION& station, const RUN_
         finder = [watch] { return watch->FindAdapterPort(); };
     }
 
-    CFlashSession session(std::move(port), finder, run.files, options, output, report);
-    session.Run();
+    {
+        CFlashSession session(std::move(port), finder, run.files, options, output, report, recorder);
+        session.Run();
+    }
+    RecordJobsNotBegun(recorder, report, run);
 }
 
 // One thread per station, each joined by this owner; the calling thread
@@ -186,25 +220,14 @@ int WorstStatus(const std::vector<FLASH_REPORT>& reports)
     return worst;
 }
 
-// A run whose record is lost is no success on a line that needs records.
-int AppendRecords(const FLASH_OPTIONS& options, const RUN_FILES& run, const std::vector<FLASH_REPORT>& reports,
-                  std::ostream& err, int nStatus)
+// A run whose record is lost is no success on a line that needs records:
+// the lost line has been told on standard error, the upgrade went on.
+int Report(const FLASH_OPTIONS& options, const RUN_FILES& run, std::vector<FLASH_REPORT>& reports, bool bSeveral,
+           std::ostream& out)
 {
-    if (options.strRecordDir.empty()) return nStatus;
-    for (const FLASH_REPORT& report : reports) {
-        std::string error;
-        if (!AppendRecordLine(options.strRecordDir, run.started, JsonReportObject(report), error)) {
-            err << "pelorun-flash: " << TerminalText(error) << "; the upgrade is not recorded\n";
-            err.flush();
-            nStatus = std::max(nStatus, FLASH_EXIT_FAILED);
-        }
+    if (run.record && run.record->HasLostLines()) {
+        for (FLASH_REPORT& report : reports) report.nExitStatus = std::max(report.nExitStatus, FLASH_EXIT_FAILED);
     }
-    return nStatus;
-}
-
-int Report(const FLASH_OPTIONS& options, const RUN_FILES& run, const std::vector<FLASH_REPORT>& reports,
-           bool bSeveral, std::ostream& out, std::ostream& err)
-{
     const int nWorst = WorstStatus(reports);
     if (options.bJson) {
         if (bSeveral) {
@@ -213,7 +236,7 @@ int Report(const FLASH_OPTIONS& options, const RUN_FILES& run, const std::vector
             WriteJsonReport(out, reports.front());
         }
     }
-    return AppendRecords(options, run, reports, err, nWorst);
+    return nWorst;
 }
 
 } // namespace
@@ -223,6 +246,9 @@ int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostrea
     CMessageBoxToStream messages(err, "");
     std::ostream& logOut = options.bJson ? err : out;
     RUN_FILES run;
+    if (!options.strRecordDir.empty()) {
+        run.record = std::make_unique<CRecordWriter>(CString::FromPathBytes(options.strRecordDir), FOLDER_SHARED);
+    }
     const std::vector<STATION> stations = PlanStations(options);
     if (stations.empty()) {
         err << "pelorun-flash: --all-adapters found no adapter port; plug the adapters in, or name them with "
@@ -234,24 +260,28 @@ int RunFlashCommand(const FLASH_OPTIONS& options, std::ostream& out, std::ostrea
     std::string advice;
     const bool bLoaded = LoadFiles(options, run, advice);
     std::vector<FLASH_REPORT> reports;
-    for (const STATION& station : stations) reports.push_back(NewReport(run, station));
+    for (const STATION& station : stations) reports.push_back(NewReport(options, run, station));
     if (!bLoaded) {
-        for (FLASH_REPORT& report : reports) {
+        CFlashOutput output(logOut, err, options.bQuiet, false);
+        output.Failure("", advice);
+        for (size_t i = 0; i < stations.size(); ++i) {
+            FLASH_REPORT& report = reports[i];
             report.pszResult = "file-refused";
             report.nExitStatus = FLASH_EXIT_USAGE;
             report.strError = advice;
+            CJobRecorder recorder = StationRecorder(run, stations[i], output);
+            RecordJobsNotBegun(recorder, report, run);
         }
-        CFlashOutput(logOut, err, options.bQuiet, false).Failure("", advice);
-        return Report(options, run, reports, bSeveral, out, err);
+        return Report(options, run, reports, bSeveral, out);
     }
     if (!bSeveral) {
         CFlashOutput output(logOut, err, options.bQuiet, bBar);
         RunStation(options, stations.front(), run, output, reports.front());
-        return Report(options, run, reports, false, out, err);
+        return Report(options, run, reports, false, out);
     }
     std::vector<std::string> names;
     for (const STATION& station : stations) names.push_back(station.strName);
     CStationConsole console(logOut, err, bBar && !options.bQuiet, names);
     RunStations(options, stations, run, console, reports);
-    return Report(options, run, reports, true, out, err);
+    return Report(options, run, reports, true, out);
 }

@@ -31,7 +31,8 @@ public:
     void Progress(int nPercent);
     // A failure: the engine's line (shown even when quiet) and the advice.
     void Failure(const std::string& engineLine, const std::string& advice);
-    // A word to the operator on what the run does now (shown even when quiet).
+    // A word to the operator on standard error that ends nothing: what the
+    // run does now, or a record it could not keep (shown even when quiet).
     void Notice(const std::string& text);
     // Ends the bar's line before the program's last words.
     void Finish();

@@ -1,7 +1,9 @@
 #include "flasher/FlashSession.h"
 
+#include "engine/EngineTexts.h"
 #include "flasher/FailureAdvice.h"
 #include "flasher/StopSignal.h"
+#include "flasher/FlashTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +24,13 @@ std::string Seconds(double seconds)
 
 CFlashSession::CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
                              std::shared_ptr<CFileManage> files, const FLASH_OPTIONS& options, CFlashOutput& output,
-                             FLASH_REPORT& report)
-    : CQueuedEngine(std::move(port), std::move(portFinder), std::move(files)), m_options(options), m_output(output), m_report(report)
+                             FLASH_REPORT& report, CJobRecorder& recorder)
+    : CQueuedEngine(std::move(port), std::move(portFinder), std::move(files)),
+      m_options(options),
+      m_output(output),
+      m_report(report),
+      m_recorder(recorder)
 {
-    m_report.remote.pszName = "remote";
-    m_report.remote.strFile = options.strRemoteFile;
-    m_report.remote.bRequested = !options.strRemoteFile.empty();
-    m_report.host.pszName = "host";
-    m_report.host.strFile = options.strHostFile;
-    m_report.host.bRequested = !options.strHostFile.empty();
     ENGINE_TIMING timing = Engine().Timing();
     // Never 0, which would turn the watchdog off.
     timing.nJobTimeoutMs = std::max(1, static_cast<int>(std::ceil(options.dTimeoutS * 1000)));
@@ -59,6 +59,8 @@ void CFlashSession::Run()
         }
     }
     Engine().EndSupervisor();
+    // A job the engine never ended: the run ended while it ran.
+    m_recorder.EndOpenJob(RECORD_INTERRUPTED);
     m_output.Finish();
     m_report.strPort = FoundPort();
     m_report.dDurationS = SecondsSince(m_start);
@@ -219,7 +221,22 @@ void CFlashSession::FrontSetProgress(int nPos)
     m_output.Progress(nPos);
 }
 
+// The engine has no line for these failures; the flasher's log gets its own
+// (the engine's events come on this thread).
+void CFlashSession::LogFailureLine(const char* pszLine)
+{
+    FrontAppendLog(pszLine);
+    m_report.strFailureLine = pszLine;
+}
+
 void CFlashSession::OnEngineEvent(const ENGINE_NOTE& note)
+{
+    OnFlashEvent(note);
+    // After the flasher's own handling, which may log the failure's line.
+    m_recorder.OnEngineEvent(note, Engine().Files(), Engine().PortInUse());
+}
+
+void CFlashSession::OnFlashEvent(const ENGINE_NOTE& note)
 {
     FLASH_JOB_REPORT* job = JobReport(note.nJob);
     switch (note.event) {
@@ -276,6 +293,7 @@ void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
         m_nRunningJob = JOB_NONE;
         return;
     case JOB_END_TIMED_OUT: {
+        LogFailureLine(FLASH_TEXT_TIMED_OUT);
         const char* pszJob = note.nJob == JOB_NONE ? "start" : note.nJob == JOB_REMOTE ? "remote data" : "host firmware";
         const std::string waited = Seconds(m_options.dTimeoutS);
         End("timeout", FLASH_EXIT_FAILED,
@@ -290,7 +308,8 @@ void CFlashSession::OnJobEnded(const ENGINE_NOTE& note)
         return;
     case JOB_END_BLOCK_REFUSED_TOO_OFTEN:
         if (job) job->pszOutcome = "failed";
-        m_report.strFailureLine = m_strLastLine;
+        // The engine's log has no line for it: the last was the job's start.
+        LogFailureLine(FLASH_TEXT_REFUSED_TOO_OFTEN);
         End("failed", FLASH_EXIT_FAILED, ResendAdvice(m_options.nMaxResends));
         return;
     default:
@@ -331,7 +350,9 @@ void CFlashSession::OnAdapterLost()
         SearchAgain();
         return;
     }
-    // The supervisor lost the adapter: the job cannot resume.
+    // The supervisor lost the adapter: the job cannot resume. The window
+    // shows the same line for a job cut off so.
+    LogFailureLine(TEXT_HOST_DISCONNECTED);
     End("link-lost", FLASH_EXIT_FAILED,
         "the adapter disappeared from " + PortText() + " during the upgrade; plug it in and run the upgrade again");
 }

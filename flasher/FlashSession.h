@@ -6,7 +6,7 @@
 #include "flasher/FlashOptions.h"
 #include "flasher/FlashOutput.h"
 
-#include "record/UpgradeRecord.h"
+#include "record/JobRecorder.h"
 
 #include <chrono>
 #include <string>
@@ -19,7 +19,7 @@ struct FLASH_JOB_REPORT {
     int nBlocksSent = 0;
     int nBlocksResent = 0;
     double dDurationS = 0;
-    FILE_FACTS facts;   // the file's size and SHA-256, when requested
+    FILE_DIGEST digest;   // the size and SHA-256 of the bytes loaded (bWhole false: none)
 };
 
 struct FLASH_REPORT {
@@ -46,9 +46,10 @@ struct FLASH_REPORT {
 // CUpgradeEngine), loaded before any of them runs.
 class CFlashSession : public CQueuedEngine {
 public:
+    // recorder: the station's record, told of every engine event.
     CFlashSession(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
                   std::shared_ptr<CFileManage> files, const FLASH_OPTIONS& options, CFlashOutput& output,
-                  FLASH_REPORT& report);
+                  FLASH_REPORT& report, CJobRecorder& recorder);
 
     // Connects, runs the chosen jobs and fills the report; the link and the
     // supervisor are ended when it returns.
@@ -61,6 +62,7 @@ protected:
     void OnEngineEvent(const ENGINE_NOTE& note) override;
 
 private:
+    void OnFlashEvent(const ENGINE_NOTE& note);
     using Clock = std::chrono::steady_clock;
     enum PHASE { PHASE_CONNECTING, PHASE_RUNNING, PHASE_FINISHING, PHASE_DONE };
 
@@ -75,6 +77,8 @@ private:
     void OnLinkLost();
     void OnAdapterLost();
     void End(const char* pszResult, int nExitStatus, const std::string& advice);
+    // Logs a line of the flasher's own that ends the run, as its failure line.
+    void LogFailureLine(const char* pszLine);
     FLASH_JOB_REPORT* JobReport(int nJob);
     std::string PortText() const;
     std::string FoundPort() const;
@@ -83,6 +87,7 @@ private:
     const FLASH_OPTIONS& m_options;
     CFlashOutput& m_output;
     FLASH_REPORT& m_report;
+    CJobRecorder& m_recorder;
     PHASE m_phase = PHASE_CONNECTING;
     Clock::time_point m_start;
     Clock::time_point m_searchStart;   // --wait counts from here

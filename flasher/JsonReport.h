@@ -1,9 +1,8 @@
 #pragma once
-// The JSON that --json leaves on standard output, and the lines of the
-// record (--record). Its fields are documented in docs/pelorun-flash.md;
-// add fields, never rename or drop one.
+// The JSON that --json leaves on standard output. Its fields are
+// documented in docs/pelorun-flash.md; add fields, never rename or drop one.
+// (The record, --record, has its own shape: record/RecordLine.h.)
 #include "flasher/FlashSession.h"
-#include "record/UpgradeRecord.h"
 
 #include <iosfwd>
 #include <string>

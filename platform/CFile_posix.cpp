@@ -50,6 +50,7 @@ UINT CFile::ReadDirect(BYTE* out, UINT count)
     while (total < count) {
         const ssize_t got = ::read(m_fd, out + total, count - total);
         if (got < 0 && errno == EINTR) continue;
+        NoteRead(out + total, got);
         if (got <= 0) break;
         total += static_cast<UINT>(got);
     }
@@ -64,6 +65,7 @@ BOOL CFile::Refill()
     for (;;) {
         const ssize_t got = ::read(m_fd, m_buffer.get(), kBufferSize);
         if (got < 0 && errno == EINTR) continue;
+        NoteRead(m_buffer.get(), got);
         if (got <= 0) return FALSE;
         m_bufferLen = static_cast<UINT>(got);
         return TRUE;
@@ -117,6 +119,7 @@ std::string CFile::LastErrorText() const
 
 void CFile::Close()
 {
+    m_pDigest.reset();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_bufferPos = m_bufferLen = 0;

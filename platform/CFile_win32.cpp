@@ -46,6 +46,7 @@ UINT CFile::ReadDirect(BYTE* out, UINT count)
     UINT total = 0;
     while (total < count) {
         const int got = ::_read(m_fd, out + total, count - total);
+        NoteRead(out + total, got);
         if (got <= 0) break;
         total += static_cast<UINT>(got);
     }
@@ -58,6 +59,7 @@ BOOL CFile::Refill()
     m_bufferPos = 0;
     m_bufferLen = 0;
     const int got = ::_read(m_fd, m_buffer.get(), kBufferSize);
+    NoteRead(m_buffer.get(), got);
     if (got <= 0) return FALSE;
     m_bufferLen = static_cast<UINT>(got);
     return TRUE;
@@ -109,6 +111,7 @@ std::string CFile::LastErrorText() const
 
 void CFile::Close()
 {
+    m_pDigest.reset();
     if (m_fd >= 0) ::_close(m_fd);
     m_fd = -1;
     m_bufferPos = m_bufferLen = 0;

@@ -23,6 +23,7 @@ packages=(
   bash-completion                # the test of the flasher's bash completion
   debootstrap                    # a clean Debian root to install the package in
   nettle-dev                     # SHA-256 of the upgrade files in the record (libnettle)
+  nlohmann-json3-dev             # the tests' strict reader of every JSON output
 )
 
 missing=()

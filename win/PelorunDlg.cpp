@@ -5,7 +5,7 @@
 
 #include "dialog/FileFilter.h"
 #include "dialog/Resource.h"
-#include "record/UpgradeRecord.h"
+#include "record/RecordFile.h"
 #include "win/SettingsLocation.h"
 
 namespace {

@@ -82,7 +82,7 @@ protected:
         m_pPort = pPort.get();
         WINDOW_SETUP setup;
         setup.settingsReadPath = setup.settingsWritePath = CString(settings);
-        setup.recordDir = RecordFolder();
+        setup.recordDir = CString::FromUtf8(RecordFolder());
         setup.timing.nFinishPauseMs = 50;
         m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), [port] { return CString(port); }, std::move(setup));
         m_dlg->OnInitDialog();
@@ -142,9 +142,10 @@ TEST_F(UpgradeWindowTest, BothJobsFromOneClick)
     EXPECT_TRUE(QTest::qWaitFor([&] { return RecordLines(folder).size() >= 2; }, 5000));
     const std::vector<std::string> record = RecordLines(folder);
     ASSERT_EQ(record.size(), 2u);
-    const std::regex line(R"re(\{"job":"(remote|host)","file":"[^"]+","sha256":"[0-9a-f]{64}","size_bytes":[0-9]+,)re"
-                          R"re("started":"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z","result":"succeeded","port":"[^"]+",)re"
-                          R"re("simulated":false\})re");
+    // In the shape docs/record.md gives, the one the flasher writes too.
+    const std::regex line(R"re(\{"version":2,"program":"pelorun","job":"(remote|host)","outcome":"succeeded",)re"
+                          R"re("began":true,"simulated":false,"started":"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z",.*)re"
+                          R"re("sha256":"[0-9a-f]{64}","size_bytes":[0-9]+,.*"port":"[^"]+","station":null\})re");
     EXPECT_TRUE(std::regex_match(record[0], line)) << record[0];
     EXPECT_TRUE(std::regex_match(record[1], line)) << record[1];
     EXPECT_NE(record[0].find(R"("job":"remote")"), std::string::npos) << record[0];
@@ -245,7 +246,7 @@ TEST_P(WayOutTest, YesEndsEveryThreadAndRecordsTheJobAsClosed)
     EXPECT_EQ(m_pPort->m_nSends.load(), nSends);
     const std::vector<std::string> record = RecordLines(RecordFolder());
     ASSERT_EQ(record.size(), 1u);
-    EXPECT_NE(record[0].find(R"("result":"closed")"), std::string::npos) << record[0];
+    EXPECT_NE(record[0].find(R"("outcome":"closed")"), std::string::npos) << record[0];
 }
 
 // A line that turns noisy at the line's pace: from block frame K on, stray

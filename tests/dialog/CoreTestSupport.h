@@ -130,7 +130,7 @@ protected:
         m_pLink = link.get();
         m_pLink->SetResponder([this](const BYTES& request) { return m_device.Answer(request); });
         if (setup.settingsReadPath.IsEmpty()) setup.settingsReadPath = setup.settingsWritePath = SettingsPath();
-        if (setup.recordDir.empty()) setup.recordDir = m_dir.Path("records");
+        if (setup.recordDir.IsEmpty()) setup.recordDir = CString::FromUtf8(m_dir.Path("records"));
         setup.nExitPauseMs = 0;
         setup.timing.nCycleMs = 2;
         setup.timing.nFinishPauseMs = 2;

@@ -64,7 +64,7 @@ TEST_F(WritingJobTest, YesLeavesAndTheJobIsOnRecordAsClosed)
     const LINES record = RecordLines();
     ASSERT_EQ(record.size(), 1u);
     EXPECT_TRUE(Has(record[0], R"("job":"host")")) << record[0];
-    EXPECT_TRUE(Has(record[0], R"("result":"closed")")) << record[0];
+    EXPECT_TRUE(Has(record[0], R"("outcome":"closed")")) << record[0];
 }
 
 // Outside a job's writing nothing is asked: the window closes at once.
@@ -107,7 +107,7 @@ TEST_F(CoreTest, EveryJobThatStartedIsOnRecord)
     const char* const jobs[] = {"remote", "host", "host", "host"};
     for (size_t i = 0; i < record.size(); ++i) {
         EXPECT_TRUE(Has(record[i], std::string(R"("job":")") + jobs[i] + "\"")) << record[i];
-        EXPECT_TRUE(Has(record[i], std::string(R"("result":")") + results[i] + "\"")) << record[i];
+        EXPECT_TRUE(Has(record[i], std::string(R"("outcome":")") + results[i] + "\"")) << record[i];
         EXPECT_TRUE(Has(record[i], R"("simulated":true)")) << record[i];
         EXPECT_TRUE(Has(record[i], R"("port":"/dev/fake0")")) << record[i];
     }
@@ -117,7 +117,7 @@ TEST_F(CoreTest, EveryJobThatStartedIsOnRecord)
 TEST_F(CoreTest, ARecordThatCannotBeWrittenIsSaidOnceAndTheUpgradeGoesOn)
 {
     WINDOW_SETUP setup;
-    setup.recordDir = m_dir.WriteText("not-a-folder", "x");
+    setup.recordDir = CString::FromUtf8(m_dir.WriteText("not-a-folder", "x"));
     setup.bRecordFailureInLog = true;
     MakeCore(SETTINGS_PATHS{CString::FromUtf8(WriteRemote()), CString::FromUtf8(WriteHost())}, setup);
     ASSERT_TRUE(PumpUntil([&] { return HasLine(TEXT_HOST_CONNECTED); }));

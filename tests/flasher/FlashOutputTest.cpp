@@ -87,12 +87,6 @@ TEST(FlashOutput, QuietKeepsOnlyTheFailure)
     EXPECT_EQ(err.str(), "读数据失败,请重新升级\npelorun-flash: the remote upgrade failed\n");
 }
 
-TEST(JsonReport, StringsEscapeQuotesBackslashesAndControlsAndKeepUtf8)
-{
-    EXPECT_EQ(JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\u000ad\\u0001\"");
-    EXPECT_EQ(JsonString("主机升级成功."), "\"主机升级成功.\"");
-}
-
 TEST(JsonReport, OneLineWithNullsForWhatIsMissing)
 {
     FLASH_REPORT report;
@@ -102,10 +96,10 @@ TEST(JsonReport, OneLineWithNullsForWhatIsMissing)
     WriteJsonReport(out, report);
     EXPECT_EQ(out.str(),
               "{\"version\":1,\"result\":\"failed\",\"exit_status\":1,\"port\":null,\"simulated\":false,"
-              "\"duration_s\":0.000,\"jobs\":[{\"job\":\"remote\",\"requested\":false,\"file\":null,"
+              "\"duration_s\":0.000,\"jobs\":[{\"job\":\"remote\",\"requested\":false,\"file\":null,\"file_bytes_hex\":null,"
               "\"outcome\":\"not-run\",\"blocks_sent\":0,\"blocks_resent\":0,\"duration_s\":0.000,"
               "\"sha256\":null,\"size_bytes\":null},"
-              "{\"job\":\"host\",\"requested\":false,\"file\":null,\"outcome\":\"not-run\",\"blocks_sent\":0,"
+              "{\"job\":\"host\",\"requested\":false,\"file\":null,\"file_bytes_hex\":null,\"outcome\":\"not-run\",\"blocks_sent\":0,"
               "\"blocks_resent\":0,\"duration_s\":0.000,\"sha256\":null,\"size_bytes\":null}],"
               "\"failure_line\":null,\"error\":null,\"station\":null,\"started\":null}\n");
 }

@@ -3,6 +3,7 @@
 #include "tests/flasher/FlasherTestText.h"
 #include "tests/support/FlasherRunner.h"
 #include "tests/support/SampleDir.h"
+#include "tests/support/StrictJson.h"
 #include "devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,10 @@ TEST_P(Flasher, ExitsWithItsStatusAndSaysWhy)
     EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
     // Standard error is no terminal here: no progress bar.
     EXPECT_EQ(run.err.find('\r'), std::string::npos);
+    std::string why;
+    if (std::string(c.args).find("--json") != std::string::npos) {
+        EXPECT_TRUE(ParseStrictJson(run.out, &why)) << why << ": " << run.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -120,7 +120,7 @@ protected:
     CSampleDir dir;
 };
 
-TEST_F(Record, EachRunAndStationAppendsOneLineWithTheFilesFactsAndStartTime)
+TEST_F(Record, EachJobOfEachRunAndStationAppendsOneLineWithTheFilesFactsAndStartTime)
 {
     const fs::path folder = fs::path(dir.Dir()) / "records" / "line 1";
     const std::string args = " --host " + dir.HostPath() + " --remote " + dir.RemotePath() + " --record '" +
@@ -128,24 +128,25 @@ TEST_F(Record, EachRunAndStationAppendsOneLineWithTheFilesFactsAndStartTime)
     ASSERT_EQ(RunFlasher(dir.Dir(), "--simulate" + args).nExit, 0);
     ASSERT_EQ(RunFlasher(dir.Dir(), "--simulate 2" + args).nExit, 0);
     const std::vector<std::string> lines = RecordLines(folder);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 6u);
     const std::string hostSize = "\"size_bytes\":" + std::to_string(fs::file_size(dir.HostPath()));
     const std::string remoteSize = "\"size_bytes\":" + std::to_string(fs::file_size(dir.RemotePath()));
     const std::regex started(R"("started":"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z")");
     const std::regex sha(R"("sha256":"[0-9a-f]{64}")");
     for (const std::string& line : lines) {
-        EXPECT_EQ(line.front(), '{');
+        EXPECT_EQ(line.rfind(R"({"version":2,"program":"pelorun-flash",)", 0), 0u) << line;
         EXPECT_EQ(line.back(), '}');
-        EXPECT_NE(line.find(R"("result":"success")"), std::string::npos) << line;
-        EXPECT_NE(line.find(hostSize), std::string::npos) << line;
-        EXPECT_NE(line.find(remoteSize), std::string::npos) << line;
+        EXPECT_NE(line.find(R"("outcome":"succeeded","began":true,"simulated":true,)"), std::string::npos) << line;
+        const bool bHost = line.find(R"("job":"host")") != std::string::npos;
+        EXPECT_NE(line.find(bHost ? hostSize : remoteSize), std::string::npos) << line;
         EXPECT_TRUE(std::regex_search(line, started)) << line;
-        EXPECT_EQ(std::distance(std::sregex_iterator(line.begin(), line.end(), sha), std::sregex_iterator()), 2)
-            << line;
+        EXPECT_TRUE(std::regex_search(line, sha)) << line;
     }
+    // The remote job goes first in every run and station.
+    EXPECT_NE(lines[0].find(R"("job":"remote")"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(R"("job":"host")"), std::string::npos) << lines[1];
     EXPECT_NE(lines[0].find(R"("station":null)"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(R"("station":"sim)"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[2].find(R"("station":"sim)"), std::string::npos) << lines[2];
+    for (size_t i = 2; i < 6; ++i) EXPECT_NE(lines[i].find(R"("station":"sim)"), std::string::npos) << lines[i];
 }
 
 // Tests run as root in CI, where permissions stop no write: the folder is

@@ -103,7 +103,7 @@ TEST(StopSignal, ALoneHostUpgradeStopsAfterTheBlockOnTheLineAndSaysWhatIsMissing
         << run.out;
     const std::vector<std::string> lines = RecordLines(records);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(Has(lines[0], R"("result":"interrupted")")) << lines[0];
+    EXPECT_TRUE(Has(lines[0], R"("outcome":"interrupted")")) << lines[0];
 }
 
 struct SIGNAL_CASE {
@@ -155,8 +155,8 @@ TEST_P(StopSignalStations, StationsThatSucceededKeepTheirSuccessAndTheRestAreInt
     int nSuccesses = 0;
     int nInterrupted = 0;
     for (const std::string& line : lines) {
-        nSuccesses += Has(line, R"("result":"success")");
-        nInterrupted += Has(line, R"("result":"interrupted")") && Has(line, names[2]);
+        nSuccesses += Has(line, R"("outcome":"succeeded")");
+        nInterrupted += Has(line, R"("outcome":"interrupted")") && Has(line, names[2]);
     }
     EXPECT_EQ(nSuccesses, 2);
     EXPECT_EQ(nInterrupted, 1);

@@ -116,7 +116,7 @@ protected:
         WINDOW_SETUP setup;
         setup.settingsReadPath = CString::FromUtf8(m_dir.Path("plr_bl.sav"));
         setup.settingsWritePath = setup.settingsReadPath;
-        setup.recordDir = m_dir.Path("records");
+        setup.recordDir = CString::FromUtf8(m_dir.Path("records"));
         setup.bRecordFailureInLog = true;
         setup.nExitPauseMs = 10;
         setup.timing.nFinishPauseMs = 50;
@@ -300,7 +300,7 @@ TEST(WindowSetup, TheUsersApplicationDataFolders)
     const WINDOW_SETUP setup = UserWindowSetup(true);
     EXPECT_EQ(setup.settingsWritePath.ToUtf8(), appData.ToUtf8() + "\\Pelorun\\plr_bl.sav");
     EXPECT_EQ(setup.settingsReadPath, settings.strReadPath);
-    EXPECT_EQ(setup.recordDir, std::string(pszLocal) + "\\Pelorun\\records");
+    EXPECT_EQ(setup.recordDir.ToUtf8(), std::string(pszLocal) + "\\Pelorun\\records");
     EXPECT_TRUE(setup.bRecordFailureInLog) << "a Windows program's standard error goes nowhere";
     EXPECT_TRUE(setup.bSimulated);
     EXPECT_FALSE(UserWindowSetup(false).bSimulated);

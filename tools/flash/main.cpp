@@ -127,7 +127,7 @@ int main(int argc, char** argv)
                  "(a simulated device not paced like the line); without it such answers are taken for stray bytes")
         ->excludes(simulate);
     app.add_option("--record", options.strRecordDir,
-                   "Append each station's JSON object as one line to DIR/pelorun-YYYY-MM-DD.jsonl (UTC day)")
+                   "Append a JSON line for each job, whatever ended it, to DIR/pelorun-YYYY-MM-DD.jsonl (UTC day)")
         ->type_name("DIR");
     app.add_option("--wait", options.dWaitS,
                    "Seconds to wait for the device to answer, again after a line lost between jobs (default 30)")
