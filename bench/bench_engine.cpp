@@ -428,7 +428,7 @@ long PeakKiBByTime(std::vector<std::string> args, const std::string& out, int& n
 void BenchFlasherMemory(const std::string& host, const std::string& remote, const bench::CTempDir& dir)
 {
     if (::access("/usr/bin/time", X_OK) != 0) {
-        std::printf("flasher peak memory: /usr/bin/time is missing (scripts/deps.sh installs it)\n");
+        std::printf("flasher peak memory: /usr/bin/time is missing (scripts/deps.sh bench installs it)\n");
         return;
     }
     constexpr int RUNS = 5;

@@ -5,7 +5,7 @@
 #   whole of /usr/include would hide mingw's own C headers.
 set(PELORUN_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
 if(NOT EXISTS ${PELORUN_GTEST_SOURCE}/CMakeLists.txt)
-  message(FATAL_ERROR "No GoogleTest sources in ${PELORUN_GTEST_SOURCE}; run scripts/deps.sh (package googletest)")
+  message(FATAL_ERROR "No GoogleTest sources in ${PELORUN_GTEST_SOURCE}; run scripts/deps.sh windows (package googletest)")
 endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -14,7 +14,7 @@ add_subdirectory(${PELORUN_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_
 
 set(PELORUN_CLI11_HEADERS /usr/include/CLI CACHE PATH "CLI11's header folder")
 if(NOT EXISTS ${PELORUN_CLI11_HEADERS}/CLI.hpp)
-  message(FATAL_ERROR "No CLI11 headers in ${PELORUN_CLI11_HEADERS}; run scripts/deps.sh (package libcli11-dev)")
+  message(FATAL_ERROR "No CLI11 headers in ${PELORUN_CLI11_HEADERS}; run scripts/deps.sh windows (package libcli11-dev)")
 endif()
 set(PELORUN_CLI11_ROOT ${CMAKE_BINARY_DIR}/cli11-include)
 file(MAKE_DIRECTORY ${PELORUN_CLI11_ROOT})

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the package into a clean minimal Debian 12 root, runs the
-# flasher from the installed files against its simulated device, then
-# purges the package and checks that none of its files is left behind.
+# Checks the package with lintian, installs it into a clean minimal Debian
+# 12 root, checks that the window will have a Chinese font, runs the
+# flasher from the installed files against its simulated device and the
+# manual pages' examples as they are printed, then purges the package and
+# checks that none of its files is left behind.
 # Needs root (chroot, mounts); the root is made once by scripts/debroot.sh.
 #   scripts/test-deb.sh [BUILD]   BUILD: the package's tree (build/deb)
 set -euo pipefail
@@ -18,6 +20,10 @@ version=$(dpkg-deb -f "$deb" Version)
 started=$SECONDS
 step() { printf '== %s (%ds)\n' "$*" $((SECONDS - started)); }
 fail() { echo "test-deb: FAILED: $*" >&2; exit 1; }
+
+# Every error and every warning fails, as Debian's archive would refuse them.
+step "lintian"
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in the package"
 
 step "clean root"
 base=$("$here/debroot.sh")
@@ -88,8 +94,11 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/f
 while read -r file; do
   [[ -e $root$file ]] || fail "$file is not installed"
 done <"$work/files"
-for file in /usr/bin/pelorun /usr/bin/pelorun-flash /usr/bin/pelorun-sim \
+for file in /usr/bin/pelorun /usr/bin/pelorun-flash /usr/bin/pelorun-sim /usr/bin/pelorun-make-samples \
   /usr/lib/udev/rules.d/70-pelorun.rules /usr/share/man/man1/pelorun-flash.1.gz \
+  /usr/share/man/man1/pelorun.1.gz /usr/share/man/man1/pelorun-sim.1.gz \
+  /usr/share/man/man1/pelorun-make-samples.1.gz \
+  /usr/share/doc/pelorun/copyright /usr/share/doc/pelorun/changelog.gz \
   /usr/share/bash-completion/completions/pelorun-flash /usr/share/applications/pelorun.desktop \
   /usr/share/icons/hicolor/48x48/apps/pelorun.png; do
   grep -qx "$file" "$work/files" || fail "the package lacks $file"
@@ -104,16 +113,33 @@ echo "$shown"
 
 shown=$(in_root env QT_QPA_PLATFORM=offscreen pelorun --version)
 [[ $shown == "$version" ]] || fail "the window's --version says '$shown', the package is $version"
-in_root gzip -t /usr/share/man/man1/pelorun-flash.1.gz || fail "the manual page is no gzip file"
+for page in pelorun pelorun-flash pelorun-sim pelorun-make-samples; do
+  in_root gzip -t /usr/share/man/man1/$page.1.gz || fail "the manual page of $page is no gzip file"
+done
 in_root bash -n /usr/share/bash-completion/completions/pelorun-flash || fail "the completion is no bash"
 
+# The window draws every Chinese text with a CJK font; without one, boxes.
+step "a Chinese font for the window"
+fonts=$(in_root fc-list :lang=zh family) || fail "fc-list does not run: fontconfig is missing"
+[[ -n $fonts ]] || fail "no font with Chinese after the install: the window would show boxes"
+echo "$fonts"
+
 step "pelorun-flash --simulate --host sample.JV --remote sample.dat"
-"$build/tools/samples/pelorun-make-samples" "$root/tmp/samples" >/dev/null
+in_root pelorun-make-samples /tmp/samples >/dev/null || fail "the installed pelorun-make-samples failed"
 status=0
 in_root pelorun-flash --simulate --host /tmp/samples/sample.JV --remote /tmp/samples/sample.dat \
   | tee "$work/flash.log" || status=$?
 [[ $status -eq 0 ]] || fail "the installed flasher ended with exit status $status"
 grep -q "主机升级成功" "$work/flash.log" || fail "the host upgrade did not succeed"
+
+# A user of the package has no sample files but what the package writes:
+# the examples must run with the installed programs alone. (The window's
+# page is not given: its examples open a window.)
+step "the manual pages' examples, as printed"
+cp "$here/manual-examples.sh" "$root/tmp/"
+in_root sh -c 'cd /tmp && sh /tmp/manual-examples.sh /usr/share/man/man1/pelorun-flash.1.gz \
+  /usr/share/man/man1/pelorun-sim.1.gz /usr/share/man/man1/pelorun-make-samples.1.gz' ||
+  fail "an example of the manual pages does not run as printed"
 
 step "apt-get purge pelorun"
 : >"$root/tmp/udevadm-calls"

@@ -9,10 +9,16 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-        std::cerr << "usage: pelorun-make-samples DIR\n"
-                     "Writes a valid host firmware file (DIR/sample.JV) and remote data file (DIR/sample.dat).\n";
-        return argc == 2 ? 0 : 2;
+    const bool bHelp = argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
+    if (argc != 2 || bHelp) {
+        // Asked for, the usage is the output; given for a wrong command line, it is the error.
+        (bHelp ? std::cout : std::cerr)
+            << "usage: pelorun-make-samples DIR\n"
+               "Writes a valid host firmware file (DIR/sample.JV) and remote data file (DIR/sample.dat),\n"
+               "made up, to try pelorun, pelorun-flash and pelorun-sim on without hardware.\n\n"
+               "Options:\n"
+               "  -h,--help  Print this help message and exit\n";
+        return bHelp ? 0 : 2;
     }
     const std::string dir = argv[1];
     std::error_code error;

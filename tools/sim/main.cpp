@@ -97,7 +97,12 @@ int main(int argc, char** argv)
     app.add_option("--gap", options.nFrameGapMs, "a request missing bytes this long is dropped, ms")->capture_default_str();
     app.add_option("--link", options.strLinkPath, "keep a symbolic link with this path to the pty");
     app.add_flag("--once", bOnce, "end after the first finish command");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help is a success; every refused command line is a usage error, 2, as in the other programs.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
 
     std::vector<BYTE> bytes;
     ParseHexBytes(id, options.identification);
