@@ -1,5 +1,7 @@
 #include "record/UpgradeRecord.h"
 
+#include "platform/CFile.h"
+#include "platform/LongPath.h"
 #include "platform/Sha256.h"
 
 #include <cerrno>
@@ -8,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 namespace {
 
@@ -39,18 +41,17 @@ std::string FormatUtc(std::chrono::system_clock::time_point when, const char* fo
 FILE_FACTS ReadFileFacts(const std::string& path)
 {
     FILE_FACTS facts;
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    if (!file) return facts;
+    CFile file;
+    if (!file.Open(CString::FromPathBytes(path), CFile::modeRead)) return facts;
     CSha256 sha;
-    std::string chunk(READ_CHUNK, '\0');
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto n = file.gcount();
-        if (n <= 0) break;
-        sha.Update(chunk.data(), static_cast<size_t>(n));
+    std::vector<BYTE> chunk(READ_CHUNK);
+    for (;;) {
+        const UINT n = file.Read(chunk.data(), static_cast<UINT>(chunk.size()));
+        if (n == 0) break;
+        sha.Update(chunk.data(), n);
         facts.nSize += n;
     }
-    if (file.bad()) return FILE_FACTS{};
+    if (static_cast<std::uint64_t>(facts.nSize) != file.GetLength()) return FILE_FACTS{};  // a read failed
     facts.strSha256 = sha.FinishHex();
     facts.bRead = true;
     return facts;
@@ -69,28 +70,23 @@ std::string RecordFileName(std::chrono::system_clock::time_point when)
 bool AppendRecordLine(const std::string& dir, std::chrono::system_clock::time_point when, const std::string& line,
                       std::string& error)
 {
-    const std::filesystem::path folder = std::filesystem::path(dir);
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(FileSystemPath(CString::FromPathBytes(dir)), ec);
     if (ec) {
         error = "cannot make the record folder " + dir + " (" + ec.message() + ")";
         return false;
     }
-    const std::filesystem::path file = folder / RecordFileName(when);
-    std::FILE* f = std::fopen(file.string().c_str(), "ab");
-    if (!f) {
-        error = "cannot open the record " + file.string() + " (" + std::strerror(errno) + ")";
+    const std::string file = dir + "/" + RecordFileName(when);
+    CFile record;
+    if (!record.Open(CString::FromPathBytes(file), CFile::modeAppend)) {
+        error = "cannot open the record " + file + " (" + record.LastErrorText() + ")";
         return false;
     }
-    // Unbuffered: the whole line goes out in one write, after the file's
-    // end as it is then, so a line from another station stays whole.
-    std::setvbuf(f, nullptr, _IONBF, 0);
+    // The whole line goes out in one write, after the file's end as it is
+    // then, so a line from another station stays whole.
     const std::string whole = line + "\n";
-    const bool bWritten = std::fwrite(whole.data(), 1, whole.size(), f) == whole.size();
-    const int saved = errno;
-    const bool bClosed = std::fclose(f) == 0;
-    if (!bWritten || !bClosed) {
-        error = "cannot append to the record " + file.string() + " (" + std::strerror(bWritten ? errno : saved) + ")";
+    if (!record.Write(whole.data(), static_cast<UINT>(whole.size()))) {
+        error = "cannot append to the record " + file + " (" + std::strerror(errno) + ")";
         return false;
     }
     return true;
