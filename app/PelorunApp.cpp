@@ -1,6 +1,6 @@
 #include "app/PelorunApp.h"
 
-#include "app/NamedPort.h"
+#include "serial/NamedPort.h"
 #include "app/PelorunDlg.h"
 #include "app/SettingsPath.h"
 #include "app/WindowMessageBox.h"
@@ -49,7 +49,7 @@ BOOL CPelorunApp::InitInstance()
     }
     // The built-in device answers at once; any other keeps the line's pace
     // unless the operator says it does not.
-    pPort->SetPtyKeepsLinePace(m_options.bSimulate || m_options.bUnpaced ? FALSE : TRUE);
+    pPort->SetDeviceAnswersAtOnce(m_options.bSimulate || m_options.bUnpaced ? TRUE : FALSE);
 
     MessageBoxSink previousSink;
     {

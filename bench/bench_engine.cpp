@@ -245,7 +245,7 @@ bool RunPacedInProcess(const std::string& host, const std::string& remote, LINE_
     CDeviceSim sim(options);
     if (!sim.Start()) return false;
     CBenchEngine engine(sim.PortPath());
-    engine.Port().SetPtyKeepsLinePace(TRUE);
+    engine.Port().SetDeviceAnswersAtOnce(FALSE);
     if (engine.LoadRemoteFile(CString::FromUtf8(remote)) != FILE_LOADED ||
         engine.LoadHostFile(CString::FromUtf8(host)) != FILE_LOADED) {
         return false;
@@ -371,7 +371,7 @@ void BenchTurnaroundUnpaced(const std::string& host)
     CDeviceSim sim;
     if (!sim.Start()) return;
     CBenchEngine engine(sim.PortPath());
-    engine.Port().SetPtyKeepsLinePace(FALSE);  // this device answers at once
+    engine.Port().SetDeviceAnswersAtOnce(TRUE);  // this device answers at once
     ENGINE_TIMING timing = engine.Timing();
     timing.nFinishPauseMs = 0;
     engine.SetTiming(timing);

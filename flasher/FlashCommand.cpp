@@ -5,6 +5,7 @@
 #include "flasher/JsonReport.h"
 #include "flasher/MessageBoxToStream.h"
 #include "flasher/StationConsole.h"
+#include "serial/NamedPort.h"
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
@@ -129,19 +130,26 @@ void RunStation(const FLASH_OPTIONS& options, const STATION& station, const RUN_
             return;
         }
     }
-    std::function<CString()> finder = [port = CString::FromUtf8(fixedPort)] { return port; };
+    auto port = std::make_unique<CSerialPortEx>();
+    std::function<CString()> finder = [path = CString::FromUtf8(fixedPort)] { return path; };
+    std::shared_ptr<CPortAccessReporter> named;
     if (fixedPort.empty()) {
         // Asked every cycle by the supervisor: reads the ports only when a device came or went.
         auto watch = std::make_shared<CAdapterPortWatch>();
         finder = [watch] { return watch->FindAdapterPort(); };
+    } else if (!station.bSimulated) {
+        // A named line is searched for as the adapter would be: gone while
+        // the system does not have it, found again when it comes back.
+        named = std::make_shared<CPortAccessReporter>(fixedPort);
+        finder = NamedPortFinder(named);
+        port = std::make_unique<CNamedSerialPort>(named);
     }
-
-    auto port = std::make_unique<CSerialPortEx>();
     // Only a device known to answer at once is let off the line's pace: the
     // built-in one unless paced, or one the caller says answers at once.
     const bool bAnswersAtOnce = station.bSimulated ? !station.sim.bLineRate : options.bUnpaced;
-    port->SetPtyKeepsLinePace(bAnswersAtOnce ? FALSE : TRUE);
+    port->SetDeviceAnswersAtOnce(bAnswersAtOnce ? TRUE : FALSE);
     CFlashSession session(std::move(port), finder, run.files, options, output, report);
+    session.SetNamedPort(named);
     session.Run();
 }
 

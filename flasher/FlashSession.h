@@ -7,6 +7,7 @@
 #include "flasher/FlashOutput.h"
 
 #include "record/UpgradeRecord.h"
+#include "serial/NamedPort.h"
 
 #include <chrono>
 #include <string>
@@ -51,6 +52,10 @@ public:
                   FLASH_REPORT& report);
     ~CFlashSession() override;
 
+    // The line was named (--port, --station): why it could not be opened
+    // is the reporter's, in the words of the system it runs on.
+    void SetNamedPort(std::shared_ptr<CPortAccessReporter> named) { m_named = std::move(named); }
+
     // Connects, runs the chosen jobs and fills the report; the link and the
     // supervisor are ended when it returns.
     void Run();
@@ -70,6 +75,7 @@ private:
     bool NothingHalfWritten() const;
     bool JobSucceeded(int nJob) const;
     void WatchConnecting();
+    void EndUnopened(const std::string& wait);
     void OnJobEnded(const ENGINE_NOTE& note);
     void OnLinkLost();
     void OnAdapterLost();
@@ -80,6 +86,7 @@ private:
     static double SecondsSince(Clock::time_point since);
 
     const FLASH_OPTIONS& m_options;
+    std::shared_ptr<CPortAccessReporter> m_named;
     CFlashOutput& m_output;
     FLASH_REPORT& m_report;
     PHASE m_phase = PHASE_CONNECTING;

@@ -89,16 +89,18 @@ public:
     // The rate the driver reported after the last OpenPort (0: none read).
     DWORD GetLineBaudRate() const { return m_dcbLine.BaudRate; }
 
-    // Whether a pseudo-terminal is taken to keep the line's pace. A real
-    // serial line always does: no answer can come before the request's last
-    // bit has crossed it, so bytes that arrive sooner are stale (a late
-    // answer's tail, noise) and are dropped, never taken as the answer. A
-    // pseudo-terminal is taken to keep it too (a bridge to a real line, a
-    // device paced like one), unless its owner knows the device behind it
-    // answers at once: every block's answer would then be dropped. Takes
-    // effect at the next OpenPort.
-    void SetPtyKeepsLinePace(BOOL bPaced) { m_bPtyKeepsLinePace = bPaced; }
-    // Bytes dropped as stale since the port was made.
+    // Whether the device answers at once, sooner than its request can have
+    // crossed a 56000-baud line. A device on a real line cannot, so by
+    // default an answer that comes before the request's last bit has crossed
+    // the line is stale (a late answer's tail, noise) and is dropped, never
+    // taken as the answer; the same holds on a pseudo-terminal (a bridge to a
+    // real line, a device paced like one). A device that answers at once (a
+    // simulated one, one behind a virtual null-modem pair or an emulated USB
+    // adapter) would have every answer dropped: its owner says so here, on
+    // any kind of port. Takes effect at the next OpenPort.
+    void SetDeviceAnswersAtOnce(BOOL bAtOnce) { m_bAnswersAtOnce = bAtOnce; }
+    // Bytes dropped since the port was made for coming before the line
+    // could have carried the request.
     unsigned long StaleBytesDropped() const override { return m_nStaleBytesDropped.load(); }
     // Why the last OpenPort failed, in the system's words (empty: it did not).
     std::string LastOpenFailure() const override;
@@ -156,10 +158,10 @@ private:
     void PostToOwner(UINT message, WPARAM wParam, LPARAM lParam);
 
     DWORD m_dwEventMask = 0;
-    // Stale-answer rule: microseconds per byte on the line (0: the line takes
-    // no time, as on a pseudo-terminal), and, reader thread only, the moment
-    // before which nothing that arrives can answer the last request.
-    std::atomic<BOOL> m_bPtyKeepsLinePace{TRUE};
+    // Stale-answer rule: microseconds per byte on the line (0: the device
+    // answers at once), and, reader thread only, the moment before which
+    // nothing that arrives can answer the last request.
+    std::atomic<BOOL> m_bAnswersAtOnce{FALSE};
     double m_dLineUsPerByte = 0;
     long long m_llEarliestAnswerUs = 0;
     std::atomic<unsigned long> m_nStaleBytesDropped{0};

@@ -66,8 +66,7 @@ void CSerialPortEx::BeginOpen(CMessageTarget* pOwner, DWORD dwEventMask)
     m_dwEventMask = dwEventMask;
 }
 
-// A line that takes no time (a pseudo-terminal whose device answers at
-// once) has no earliest answer.
+// A device that answers at once has no earliest answer.
 void CSerialPortEx::SetLineTime(BOOL bLineTimed, int nBaud, char cParity, int nDataBits, int nStopBits)
 {
     // The faster of the asked and the reported rate gives the shorter time.
@@ -226,8 +225,8 @@ BOOL CSerialPortEx::HandOverReply(int nCount)
     if (IsRequestWaiting()) {
         // The owner answered the last reply with a new request while these
         // bytes waited: they came before it was written, so they cannot
-        // answer it (surplus after the last reply, stray bytes).
-        m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(nCount));
+        // answer it (surplus after the last reply, stray bytes). They are
+        // not counted as stale: a device that answers at once sends them too.
         return FALSE;
     }
     std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(nCount));

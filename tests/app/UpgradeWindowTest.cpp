@@ -77,7 +77,7 @@ protected:
 
         const std::string port = m_sim->PortPath();
         auto pPort = std::make_unique<CCountingPort>();
-        pPort->SetPtyKeepsLinePace(options.bThrottle ? TRUE : FALSE);
+        pPort->SetDeviceAnswersAtOnce(options.bThrottle ? FALSE : TRUE);
         m_pPort = pPort.get();
         m_dlg = std::make_unique<CPelorunDlg>(std::move(pPort), [port] { return CString(port); }, CString(settings));
         ENGINE_TIMING timing = m_dlg->Timing();

@@ -3,13 +3,14 @@
 #include "flasher/Console.h"
 #include "flasher/FlashCommand.h"
 #include "flasher/ListPorts.h"
+#include "flasher/SystemTexts.h"
+#include "platform/CommandLine.h"
 #include "serial/PortPath.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,7 +52,7 @@ void AddSimulatorOptions(CLI::App& app, FLASH_SIM_OPTIONS& sim, CLI::Option* sim
 // that went away (a pipe into `head`) costs the lines, not the device.
 int RunAndReportLostOutput(const FLASH_OPTIONS& options)
 {
-    const int status = RunFlashCommand(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+    const int status = RunFlashCommand(options, std::cout, std::cerr, ErrorIsTerminal());
     std::cout.flush();
     if (!std::cout.good()) {
         std::cerr << "pelorun-flash: standard output could not be written (closed by its reader?); "
@@ -63,6 +64,7 @@ int RunAndReportLostOutput(const FLASH_OPTIONS& options)
 int main(int argc, char** argv)
 {
     PrepareStandardStreams();
+    const FLASH_SYSTEM_TEXTS& texts = FlashSystemTexts();
     CLI::App app{"pelorun-flash: check upgrade files and write them into the device over a USB-to-serial line"};
     app.set_version_flag("--version", std::string(PELORUN_VERSION));
 
@@ -77,8 +79,7 @@ int main(int argc, char** argv)
     auto* host = app.add_option("--host", options.strHostFile, "Host firmware file (.JV) to write")->type_name("FILE.JV");
     auto* remote = app.add_option("--remote", options.strRemoteFile, "Remote data file (.dat) to write")
                        ->type_name("FILE.dat");
-    auto* port = app.add_option("--port", options.strPort, "Device path of the serial line (default: find the adapter)")
-                     ->type_name("PATH");
+    auto* port = app.add_option("--port", options.strPort, texts.pszPortHelp)->type_name(texts.pszPortType);
     auto* simulate = app.add_option("--simulate", options.nSimulated,
                                     "Use N built-in simulated devices, one station each (default 1)")
                          ->expected(0, 1)
@@ -88,14 +89,10 @@ int main(int argc, char** argv)
     port->excludes(simulate);
     auto* stations = app.add_option("--station", options.stations,
                                     "A station on this serial line, all at once with the others; repeatable")
-                         ->type_name("PATH");
-    auto* allAdapters = app.add_flag("--all-adapters", options.bAllAdapters,
-                                     "A station on every adapter port, named by its /dev/serial/by-path link");
+                         ->type_name(texts.pszPortType);
+    auto* allAdapters = app.add_flag("--all-adapters", options.bAllAdapters, texts.pszAllAdaptersHelp);
     for (CLI::Option* several : {stations, allAdapters}) several->excludes(port)->excludes(simulate);
-    app.add_flag("--unpaced", options.bUnpaced,
-                 "The device on a pseudo-terminal answers at once, sooner than a 56000-baud line allows "
-                 "(a simulated device not paced like the line); without it such answers are taken for stray bytes")
-        ->excludes(simulate);
+    app.add_flag("--unpaced", options.bUnpaced, texts.pszUnpacedHelp)->excludes(simulate);
     app.add_option("--record", options.strRecordDir,
                    "Append each station's JSON object as one line to DIR/pelorun-YYYY-MM-DD.jsonl (UTC day)")
         ->type_name("DIR");
@@ -116,8 +113,9 @@ int main(int argc, char** argv)
     check->excludes(list)->excludes(host)->excludes(remote);
     list->excludes(host)->excludes(remote);
 
+    CCommandLine commandLine(argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(commandLine.Count(), commandLine.Values());
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : FLASH_EXIT_USAGE;
@@ -137,7 +135,7 @@ int main(int argc, char** argv)
     }
     if (const std::string problem = options.strPort.empty() ? "" : PortPathProblem(options.strPort); !problem.empty()) {
         std::cerr << "pelorun-flash: --port " << options.strPort << " is " << problem
-                  << "; name the serial line of the adapter (for example /dev/ttyUSB0)\n";
+                  << "; name the serial line of the adapter (for example " << texts.pszPortExample << ")\n";
         return FLASH_EXIT_USAGE;
     }
     return RunAndReportLostOutput(options);
