@@ -4,10 +4,10 @@
 #include "serial/NamedPort.h"
 #include "engine/EngineTexts.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/CapturedStream.h"
 
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,24 +16,6 @@
 namespace {
 
 constexpr int DEADLINE_MS = 20000;
-
-// What the reporter wrote so far.
-std::string ReadAll(std::FILE* pFile)
-{
-    std::fflush(pFile);
-    std::rewind(pFile);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0) text.append(buffer, n);
-    std::fseek(pFile, 0, SEEK_END);
-    return text;
-}
-
-int CountLines(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // The window on a named path that is first missing, then a plain file:
 // one line for each, the log showing only the search.
@@ -51,15 +33,15 @@ TEST(NamedPortWindow, SaysWhyOnceWhileTheSearchRetriesSilently)
     dlg.SetTiming(timing);
     dlg.OnInitDialog();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CountLines(ReadAll(pOut)) == 1; }, DEADLINE_MS));
-    EXPECT_NE(ReadAll(pOut).find("no such file"), std::string::npos) << ReadAll(pOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountLines(ReadAllWritten(pOut)) == 1; }, DEADLINE_MS));
+    EXPECT_NE(ReadAllWritten(pOut).find("no such file"), std::string::npos) << ReadAllWritten(pOut);
     WriteFileBytes(path, {0});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CountLines(ReadAll(pOut)) == 2; }, DEADLINE_MS)) << ReadAll(pOut);
-    EXPECT_NE(ReadAll(pOut).find("not a tty"), std::string::npos) << ReadAll(pOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountLines(ReadAllWritten(pOut)) == 2; }, DEADLINE_MS)) << ReadAllWritten(pOut);
+    EXPECT_NE(ReadAllWritten(pOut).find("not a tty"), std::string::npos) << ReadAllWritten(pOut);
 
     // Cycle after cycle: the open keeps failing, nothing more is said.
     QTest::qWait(20 * dlg.Timing().nCycleMs);
-    EXPECT_EQ(CountLines(ReadAll(pOut)), 2) << ReadAll(pOut);
+    EXPECT_EQ(CountLines(ReadAllWritten(pOut)), 2) << ReadAllWritten(pOut);
     EXPECT_EQ(LogLines(dlg), std::vector<std::string>{TEXT_SEARCHING_PORT});
     dlg.EndSupervisor();
     std::fclose(pOut);

@@ -4,9 +4,10 @@
 // (PortAccessTest on Linux, WinSerialPortTest under wine).
 #include "serial/NamedPort.h"
 
+#include "tests/support/CapturedStream.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,23 +25,6 @@ constexpr int ERROR_NOT_FOUND = 2;         // ENOENT
 constexpr int ERROR_DENIED = 13;           // EACCES
 constexpr int ERROR_OTHER = 5;             // EIO
 #endif
-
-std::string ReadAll(std::FILE* pFile)
-{
-    std::fflush(pFile);
-    std::rewind(pFile);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0) text.append(buffer, n);
-    std::fseek(pFile, 0, SEEK_END);
-    return text;
-}
-
-int CountLines(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
 
 struct REASON_ROW {
     PORT_ACCESS access;
@@ -89,14 +73,14 @@ TEST(PortAccessReporter, OnceForEachReasonAndAgainAfterAnOpen)
     CPortAccessReporter reporter(PORT, pOut);
     reporter.Report({PORT_ACCESS_MISSING, ERROR_NOT_FOUND});
     reporter.Report({PORT_ACCESS_MISSING, ERROR_NOT_FOUND});
-    EXPECT_EQ(CountLines(ReadAll(pOut)), 1);
+    EXPECT_EQ(CountLines(ReadAllWritten(pOut)), 1);
     reporter.Report({PORT_ACCESS_BUSY, ERROR_DENIED});
     reporter.Report({PORT_ACCESS_BUSY, ERROR_DENIED});
-    EXPECT_EQ(CountLines(ReadAll(pOut)), 2);
+    EXPECT_EQ(CountLines(ReadAllWritten(pOut)), 2);
     reporter.Report({PORT_ACCESS_OK, 0});
-    EXPECT_EQ(CountLines(ReadAll(pOut)), 2) << "an open that works says nothing";
+    EXPECT_EQ(CountLines(ReadAllWritten(pOut)), 2) << "an open that works says nothing";
     reporter.Report({PORT_ACCESS_BUSY, ERROR_DENIED});
-    const std::string text = ReadAll(pOut);
+    const std::string text = ReadAllWritten(pOut);
     EXPECT_EQ(CountLines(text), 3);
     EXPECT_EQ(text.rfind(std::string("pelorun: cannot open ") + PORT + ": ", 0), 0u) << text;
     EXPECT_NE(text.find("another program"), std::string::npos) << text;
