@@ -182,7 +182,11 @@ if [[ ! -d $locales/zh_CN.UTF-8 ]] && command -v localedef >/dev/null; then
   localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" >/dev/null 2>&1 || true
 fi
 code_pages=("C.UTF-8")
-[[ -d $locales/zh_CN.UTF-8 ]] && code_pages+=("zh_CN.UTF-8")
+if [[ -d $locales/zh_CN.UTF-8 ]]; then
+  code_pages+=("zh_CN.UTF-8")
+else
+  echo "skipped: code page 936 (no zh_CN locale could be made; Debian's package locales has its source)"
+fi
 for locale in "${code_pages[@]}"; do
   locale_env=(LANG="$locale")
   [[ $locale == zh_CN.* ]] && locale_env+=(LOCPATH="$locales")
