@@ -60,7 +60,7 @@ void CFlashSession::Run()
     }
     EndSupervisor();
     m_output.Finish();
-    m_report.strPort = FoundPort();
+    m_report.strPort = PortText(false);
     m_report.dDurationS = SecondsSince(m_start);
 }
 
@@ -167,10 +167,14 @@ std::string CFlashSession::FoundPort() const
     return PortInUse().ToUtf8();
 }
 
-std::string CFlashSession::PortText() const
+// The port found, else the one named even while it is not there; bWords:
+// words for a line with neither.
+std::string CFlashSession::PortText(bool bWords) const
 {
     const std::string port = FoundPort();
-    return port.empty() ? std::string("the adapter's port") : port;
+    if (!port.empty()) return port;
+    if (m_named) return m_named->Path();
+    return bWords ? std::string("the adapter's port") : std::string();
 }
 
 FLASH_JOB_REPORT* CFlashSession::JobReport(int nJob)

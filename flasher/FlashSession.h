@@ -81,7 +81,7 @@ private:
     void OnAdapterLost();
     void End(const char* pszResult, int nExitStatus, const std::string& advice);
     FLASH_JOB_REPORT* JobReport(int nJob);
-    std::string PortText() const;
+    std::string PortText(bool bWords = true) const;
     std::string FoundPort() const;
     static double SecondsSince(Clock::time_point since);
 
