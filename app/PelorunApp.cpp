@@ -1,6 +1,6 @@
 #include "app/PelorunApp.h"
 
-#include "app/NamedPort.h"
+#include "serial/NamedPort.h"
 #include "app/PelorunDlg.h"
 #include "app/SettingsPath.h"
 #include "serial/PortList.h"
@@ -32,6 +32,7 @@ BOOL CPelorunApp::InitInstance()
     auto watch = std::make_shared<CAdapterPortWatch>();
     std::function<CString()> portFinder = [watch] { return watch->FindAdapterPort(); };
     std::unique_ptr<CSerialPortEx> pPort = std::make_unique<CSerialPortEx>();
+    WINDOW_SETUP setup;
     if (m_options.bSimulate) {
         pSimulator = std::make_unique<CDeviceSim>();
         if (!pSimulator->Start()) {
@@ -42,16 +43,17 @@ BOOL CPelorunApp::InitInstance()
         }
         portFinder = FixedPortFinder(pSimulator->PortPath());
     } else if (!m_options.strPortPath.empty()) {
-        // The operator named the line: say why it cannot be used.
+        // The operator named the line: say why it cannot be used, on
+        // standard error and under the search line.
         auto reporter = std::make_shared<CPortAccessReporter>(m_options.strPortPath, stderr);
         portFinder = NamedPortFinder(reporter);
+        setup.portProblem = [reporter] { return reporter->Problem(); };
         pPort = std::make_unique<CNamedSerialPort>(reporter);
     }
     // The built-in device answers at once; any other keeps the line's pace
     // unless the operator says it does not.
-    pPort->SetPtyKeepsLinePace(m_options.bSimulate || m_options.bUnpaced ? FALSE : TRUE);
+    pPort->SetDeviceAnswersAtOnce(m_options.bSimulate || m_options.bUnpaced ? TRUE : FALSE);
 
-    WINDOW_SETUP setup;
     setup.settingsReadPath = setup.settingsWritePath = DefaultSettingsPath();
     setup.recordDir = WindowRecordDir();
     setup.bSimulated = m_options.bSimulate;

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     if (!sim.Start()) return Fail("cannot start the simulated device");
     const std::string port = sim.PortPath();
     auto pPort = std::make_unique<CSerialPortEx>();
-    pPort->SetPtyKeepsLinePace(FALSE);  // the simulated device answers at once
+    pPort->SetDeviceAnswersAtOnce(TRUE);  // the simulated device answers at once
     WINDOW_SETUP setup;
     setup.settingsReadPath = setup.settingsWritePath = CString(settings);
     CPelorunDlg dlg(std::move(pPort), [port] { return CString(port); }, std::move(setup));

@@ -40,8 +40,8 @@ int main(int argc, char** argv)
                  "Start the built-in simulated device and upgrade that, without hardware")
         ->excludes(port);
     cli.add_flag("--unpaced", theApp.m_options.bUnpaced,
-                 "The device on a pseudo-terminal answers at once, sooner than a 56000-baud line allows "
-                 "(a simulated device not paced like the line); without it such answers are taken for stray bytes");
+                 "The device answers at once, sooner than a 56000-baud line allows (pelorun-sim without "
+                 "--throttle, a device behind an emulated adapter); without it such answers are taken for stray bytes");
 
     // Help and version need no display: answer them before the toolkit
     // starts. Its own options (-platform, -style...) are let through here.

@@ -96,7 +96,7 @@ bool IsPtyMaster(int fd)
 std::unique_ptr<CSerialLink> PortFor(bool bLinePace)
 {
     auto port = std::make_unique<CSerialPortEx>();
-    port->SetPtyKeepsLinePace(bLinePace ? TRUE : FALSE);
+    port->SetDeviceAnswersAtOnce(bLinePace ? FALSE : TRUE);
     return port;
 }
 

@@ -57,7 +57,7 @@ bool MeasureTurnaround()
     }
     CMessageQueue queue;
     CSerialPortEx port;
-    port.SetPtyKeepsLinePace(FALSE);  // this device answers at once
+    port.SetDeviceAnswersAtOnce(TRUE);  // this device answers at once
     if (!port.OpenPort(&queue, CString(sim.PortPath()), 56000, 'N', 8, 1, EV_RXCHAR) || !port.StartReader()) {
         std::printf("turnaround: could not open %s\n", sim.PortPath().c_str());
         return false;

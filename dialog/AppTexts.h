@@ -19,9 +19,11 @@ constexpr const char* FILTER_HOST_FILE = "JV File(*.JV)|*.JV|";
 
 // Our own texts in the same voice: the question before leaving a device
 // half-written, the end of a job the device stopped answering, why a file
-// was refused, and a record that could not be kept.
+// was refused, a record that could not be kept, and why a port the
+// operator named cannot be used.
 constexpr const char* TEXT_CONFIRM_LEAVE = "设备正在写入,现在退出会使升级中断,设备需要重新升级.\n确定要退出吗?";
 constexpr const char* TEXT_JOB_TIMED_OUT = "设备长时间无应答,升级失败..";
 constexpr const char* TEXT_LOAD_REASON = "原因: ";
 constexpr const char* TEXT_LOAD_REASON_LINE = "第%d行: ";
 constexpr const char* TEXT_RECORD_FAILED = "升级记录无法写入: ";
+constexpr const char* TEXT_PORT_PROBLEM = "指定的通讯口无法使用: ";

@@ -134,9 +134,16 @@ void CWindowCore::FrontClearLog()
     ShowLog();
 }
 
+// The search's line, and under it why a named port cannot be used: the
+// operator who named it learns why the search goes on.
 void CWindowCore::FrontResetLog(const CString& text)
 {
-    m_log.ResetForSearch(text);
+    std::vector<CString> search{text};
+    if (m_setup.portProblem) {
+        const std::string problem = m_setup.portProblem();
+        if (!problem.empty()) search.push_back(CString(TEXT_PORT_PROBLEM) + CString::FromUtf8(problem));
+    }
+    m_log.ResetForSearch(std::move(search));
     ShowLog();
 }
 

@@ -17,6 +17,7 @@
 #include "record/JobRecorder.h"
 #include "record/RecordWriter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct WINDOW_SETUP {
     // standard error (FALSE: where a desktop keeps a program's messages).
     bool bRecordFailureInLog = false;
     int nExitPauseMs = 100;      // the exit command's pause before the end
+    // Why the port the operator named cannot be used (empty: nothing known
+    // against it); asked on the window's thread at every search.
+    std::function<std::string()> portProblem;
     ENGINE_TIMING timing;        // the engine's pauses and the watchdog
     WINDOW_SETUP() { timing.nJobTimeoutMs = WINDOW_JOB_TIMEOUT_MS; }
 };

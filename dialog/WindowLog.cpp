@@ -24,12 +24,12 @@ void CWindowLog::AppendSearchLine(const CString& text)
     ++m_nSearchRows;
 }
 
-void CWindowLog::ResetForSearch(const CString& text)
+void CWindowLog::ResetForSearch(std::vector<CString> searchLines)
 {
-    std::vector<CString> wanted{text};
-    wanted.insert(wanted.end(), m_kept.begin(), m_kept.end());
     m_bSearchView = true;
-    m_nSearchRows = 1;
+    m_nSearchRows = searchLines.size();
+    std::vector<CString> wanted = std::move(searchLines);
+    wanted.insert(wanted.end(), m_kept.begin(), m_kept.end());
     // The search runs every cycle; a log that shows this already stays
     // untouched, so nothing repaints.
     if (wanted == m_lines) return;

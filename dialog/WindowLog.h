@@ -20,8 +20,8 @@ public:
     void Append(const CString& text);
     // A line of the search, above the kept story while the search shows it.
     void AppendSearchLine(const CString& text);
-    // The search's reset: its line, then the kept story.
-    void ResetForSearch(const CString& text);
+    // The search's reset: its lines, then the kept story.
+    void ResetForSearch(std::vector<CString> searchLines);
     // Empties the log and forgets the kept story.
     void Clear();
     // Takes back the last line when it is text.

@@ -1,5 +1,7 @@
 #include "flasher/FailureAdvice.h"
 
+#include "flasher/SystemTexts.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -85,8 +87,8 @@ std::string SilenceAdvice(BYTE nState, int nPartialLen, int nExpectedLen, const 
     }
     if (bEarlyBytesDropped) {
         return "the device on " + port + " gave no reply for " + waited + during +
-               "; bytes that came sooner than the line could carry the request were dropped as stray: a device "
-               "on a pseudo-terminal that answers at once needs --unpaced; otherwise check the cable; " + RUN_AGAIN;
+               "; bytes that came sooner than the line could carry the request were dropped as stray: " +
+               FlashSystemTexts().pszAnswersAtOnce + " needs --unpaced; otherwise check the cable; " + RUN_AGAIN;
     }
     return "the device on " + port + " gave no reply for " + waited + during + "; " + RUN_AGAIN;
 }

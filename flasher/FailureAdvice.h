@@ -12,7 +12,8 @@ std::string JobFailureAdvice(const REPLY_SEEN& reply, const char* pszJob);
 
 // A running job went quiet for the watchdog's time; nPartialLen bytes of an
 // answer had come (0: none), nExpectedLen were announced, in state nState;
-// bEarlyBytesDropped: bytes came that were too early to be an answer.
+// bEarlyBytesDropped: bytes came that were too early to be an answer (only
+// where the line's pace was kept, so --unpaced is named only where it helps).
 std::string SilenceAdvice(BYTE nState, int nPartialLen, int nExpectedLen, const std::string& port,
                           const std::string& waited, const char* pszJob, bool bEarlyBytesDropped = false);
 

@@ -7,6 +7,7 @@
 #include "flasher/StationConsole.h"
 #include "flasher/TerminalText.h"
 #include "record/RecordFile.h"
+#include "serial/NamedPort.h"
 #include "serial/PortList.h"
 #include "serial/PortWatch.h"
 #include "serial/SerialPortEx.h"
@@ -162,21 +163,29 @@ void RunStation(const FLASH_OPTIONS& options, const STATION& station, const RUN_
         }
         fixedPort = sim.strPort;
         port = std::move(sim.port);
-    } else {
-        auto serial = std::make_unique<CSerialPortEx>();
-        // Only a device the caller says answers at once is let off the line's pace.
-        serial->SetPtyKeepsLinePace(options.bUnpaced ? FALSE : TRUE);
-        port = std::move(serial);
     }
     std::function<CString()> finder = [name = CString::FromUtf8(fixedPort)] { return name; };
+    std::shared_ptr<CPortAccessReporter> named;
     if (fixedPort.empty()) {
         // Asked every cycle by the supervisor: reads the ports only when a device came or went.
         auto watch = std::make_shared<CAdapterPortWatch>();
         finder = [watch] { return watch->FindAdapterPort(); };
+    } else if (!station.bSimulated) {
+        // A named line is searched for as the adapter would be: gone while
+        // the system does not have it, found again when it comes back.
+        named = std::make_shared<CPortAccessReporter>(fixedPort);
+        finder = NamedPortFinder(named);
     }
-
+    if (!station.bSimulated) {
+        std::unique_ptr<CSerialPortEx> serial = std::make_unique<CSerialPortEx>();
+        if (named) serial = std::make_unique<CNamedSerialPort>(named);
+        // Only a device the caller says answers at once is let off the line's pace.
+        serial->SetDeviceAnswersAtOnce(options.bUnpaced ? TRUE : FALSE);
+        port = std::move(serial);
+    }
     {
         CFlashSession session(std::move(port), finder, run.files, options, output, report, recorder);
+        session.SetNamedPort(named);
         session.Run();
     }
     RecordJobsNotBegun(recorder, report, run);

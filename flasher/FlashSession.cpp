@@ -62,7 +62,7 @@ void CFlashSession::Run()
     // A job the engine never ended: the run ended while it ran.
     m_recorder.EndOpenJob(RECORD_INTERRUPTED);
     m_output.Finish();
-    m_report.strPort = FoundPort();
+    m_report.strPort = PortText(false);
     m_report.dDurationS = SecondsSince(m_start);
 }
 
@@ -74,19 +74,32 @@ void CFlashSession::WatchConnecting()
     }
     if (SecondsSince(m_searchStart) < m_options.dWaitS) return;
     const std::string wait = Seconds(m_options.dWaitS);
-    if (FoundPort().empty()) {
+    if (!m_bPortOpened && (m_named || !FoundPort().empty())) {
+        EndUnopened(wait);
+    } else if (FoundPort().empty()) {
         End("no-device", FLASH_EXIT_FAILED,
             "no USB-to-serial adapter was found within " + wait + "; plug it in, or name the device with --port");
-    } else if (!m_bPortOpened) {
-        const std::string reason = Engine().LinkOpenFailure();
-        End("no-device", FLASH_EXIT_FAILED,
-            "could not open " + FoundPort() + " within " + wait + (reason.empty() ? "" : " (" + reason + ")") +
-                "; check that it exists, that you may open it (group dialout) and that no other program holds it");
     } else {
         End("no-device", FLASH_EXIT_FAILED,
             "no answer from the device on " + FoundPort() + " within " + wait +
                 "; check the cable, and that the device is powered and waiting for an upgrade");
     }
+}
+
+// The line never opened within --wait: why, in the words of the system it
+// runs on. A named line's reason is the one its search found last.
+void CFlashSession::EndUnopened(const std::string& wait)
+{
+    const std::string port = m_named ? m_named->Path() : FoundPort();
+    const std::string head = "could not open " + port + " within " + wait;
+    const PORT_ACCESS_CHECK check = m_named ? m_named->LastCheck() : CheckPortAccess(port);
+    if (check.access != PORT_ACCESS_OK) {
+        End("no-device", FLASH_EXIT_FAILED, head + ": " + PortAccessReason(check));
+        return;
+    }
+    const std::string reason = Engine().LinkOpenFailure();
+    End("no-device", FLASH_EXIT_FAILED,
+        head + (reason.empty() ? "" : " (" + reason + ")") + "; check that no other program holds it");
 }
 
 bool CFlashSession::JobSucceeded(int nJob) const
@@ -193,10 +206,14 @@ std::string CFlashSession::FoundPort() const
     return Engine().PortInUse().ToUtf8();
 }
 
-std::string CFlashSession::PortText() const
+// The port found, else the one named even while it is not there; bWords:
+// words for a line with neither.
+std::string CFlashSession::PortText(bool bWords) const
 {
     const std::string port = FoundPort();
-    return port.empty() ? std::string("the adapter's port") : port;
+    if (!port.empty()) return port;
+    if (m_named) return m_named->Path();
+    return bWords ? std::string("the adapter's port") : std::string();
 }
 
 FLASH_JOB_REPORT* CFlashSession::JobReport(int nJob)

@@ -7,6 +7,7 @@
 #include "flasher/FlashOutput.h"
 
 #include "record/JobRecorder.h"
+#include "serial/NamedPort.h"
 
 #include <chrono>
 #include <string>
@@ -51,6 +52,10 @@ public:
                   std::shared_ptr<CFileManage> files, const FLASH_OPTIONS& options, CFlashOutput& output,
                   FLASH_REPORT& report, CJobRecorder& recorder);
 
+    // The line was named (--port, --station): why it could not be opened
+    // is the reporter's, in the words of the system it runs on.
+    void SetNamedPort(std::shared_ptr<CPortAccessReporter> named) { m_named = std::move(named); }
+
     // Connects, runs the chosen jobs and fills the report; the link and the
     // supervisor are ended when it returns.
     void Run();
@@ -73,6 +78,7 @@ private:
     bool NothingHalfWritten() const;
     bool JobSucceeded(int nJob) const;
     void WatchConnecting();
+    void EndUnopened(const std::string& wait);
     void OnJobEnded(const ENGINE_NOTE& note);
     void OnLinkLost();
     void OnAdapterLost();
@@ -80,11 +86,12 @@ private:
     // Logs a line of the flasher's own that ends the run, as its failure line.
     void LogFailureLine(const char* pszLine);
     FLASH_JOB_REPORT* JobReport(int nJob);
-    std::string PortText() const;
+    std::string PortText(bool bWords = true) const;
     std::string FoundPort() const;
     static double SecondsSince(Clock::time_point since);
 
     const FLASH_OPTIONS& m_options;
+    std::shared_ptr<CPortAccessReporter> m_named;
     CFlashOutput& m_output;
     FLASH_REPORT& m_report;
     CJobRecorder& m_recorder;

@@ -12,7 +12,7 @@ bool StartFlashSimulator(const FLASH_SIM_OPTIONS& knobs, FLASH_SIM_LINE& line, s
     }
     auto port = std::make_unique<CSerialPortEx>();
     // The built-in device answers at once unless it is paced like the line.
-    port->SetPtyKeepsLinePace(knobs.bLineRate ? TRUE : FALSE);
+    port->SetDeviceAnswersAtOnce(knobs.bLineRate ? FALSE : TRUE);
     line.strPort = sim->PortPath();
     line.device = std::move(sim);
     line.port = std::move(port);

@@ -24,6 +24,7 @@ public:
         modeRead = 0x0000,
         modeReadWrite = 0x0002,
         modeCreate = 0x1000,   // create, emptying an existing file
+        modeAppend = 0x0008,   // create when missing; every write goes to the end as it is then
         typeBinary = 0x8000,   // accepted for the callers' sake; every file is binary
     };
 

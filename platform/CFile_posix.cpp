@@ -18,8 +18,9 @@ BOOL CFile::Open(const CString& path, UINT flags)
     m_bNotRegular = false;
     const std::string bytes = path.ToPathBytes();
     const bool create = (flags & modeCreate) != 0;
-    const int access = create || (flags & modeReadWrite) ? O_RDWR : O_RDONLY;
-    const int extra = create ? (O_CREAT | O_TRUNC) : 0;
+    const bool append = (flags & modeAppend) != 0;
+    const int access = create || append || (flags & modeReadWrite) ? O_RDWR : O_RDONLY;
+    const int extra = create ? (O_CREAT | O_TRUNC) : append ? (O_CREAT | O_APPEND) : 0;
     // Non-blocking for the open only: a named pipe would otherwise hold the
     // caller until a writer comes.
     do {

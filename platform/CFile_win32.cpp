@@ -1,7 +1,10 @@
 #include "platform/CFile.h"
 
+#include "platform/LongPath.h"
+
 // The C run time's file calls, which take UTF-16 paths and need no
-// <windows.h>; every file is opened binary, so nothing is translated.
+// <windows.h>; every file is opened binary, so nothing is translated, and
+// in the long form, so a path may pass MAX_PATH.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,9 +22,11 @@ BOOL CFile::Open(const CString& path, UINT flags)
     Close();
     m_bNotRegular = false;
     const bool create = (flags & modeCreate) != 0;
-    const int access = create || (flags & modeReadWrite) ? _O_RDWR : _O_RDONLY;
-    const int extra = create ? (_O_CREAT | _O_TRUNC) : 0;
-    const auto* wide = reinterpret_cast<const wchar_t*>(path.Units().c_str());
+    const bool append = (flags & modeAppend) != 0;
+    const int access = create || append || (flags & modeReadWrite) ? _O_RDWR : _O_RDONLY;
+    const int extra = create ? (_O_CREAT | _O_TRUNC) : append ? (_O_CREAT | _O_APPEND) : 0;
+    const CString systemPath = SystemPathForm(path);
+    const auto* wide = reinterpret_cast<const wchar_t*>(systemPath.Units().c_str());
     m_fd = ::_wopen(wide, access | extra | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (m_fd < 0) {
         m_lastError = errno;

@@ -112,6 +112,19 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
+size_t Utf8CompleteLength(std::string_view text)
+{
+    // A sequence is at most four bytes: its lead is among the last three.
+    const size_t nLook = std::min<size_t>(text.size(), 3);
+    for (size_t back = 1; back <= nLook; ++back) {
+        const auto unit = static_cast<unsigned char>(text[text.size() - back]);
+        if ((unit & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const size_t nNeeded = unit >= 0xF0 && unit <= 0xF4 ? 4 : (unit & 0xF0) == 0xE0 ? 3 : unit >= 0xC2 && unit <= 0xDF ? 2 : 1;
+        return nNeeded > back ? text.size() - back : text.size();
+    }
+    return text.size();
+}
+
 std::string Utf16ToUtf8(std::u16string_view units)
 {
     std::string out;

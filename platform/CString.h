@@ -63,3 +63,8 @@ private:
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view units);
+
+// How much of text a writer that gets it piece by piece may convert now:
+// all of it, less a multi-byte sequence begun at its end that the next
+// piece may complete. A broken sequence is not held back.
+size_t Utf8CompleteLength(std::string_view text);

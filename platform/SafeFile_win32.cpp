@@ -1,5 +1,6 @@
 #include "platform/SafeFile.h"
 
+#include "platform/LongPath.h"
 #include "platform/WinPath.h"
 
 #include <windows.h>
@@ -8,9 +9,12 @@
 #include <atomic>
 #include <filesystem>
 
+// In the long form (LongPath.h), so a record or settings file deep in a
+// folder tree opens as any other.
 std::wstring SystemPathW(const CString& path)
 {
-    return std::wstring(reinterpret_cast<const wchar_t*>(path.Units().c_str()), path.Units().size());
+    const std::u16string& units = SystemPathForm(path).Units();
+    return std::wstring(reinterpret_cast<const wchar_t*>(units.c_str()), units.size());
 }
 
 std::string WindowsErrorText(unsigned long nError)

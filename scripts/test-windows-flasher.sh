@@ -33,14 +33,18 @@ trap cleanup EXIT
 # shellcheck source=tests/support/check.sh
 source "$(dirname "$0")/../tests/support/check.sh"
 
+# Paced at the line rate, as a real line is: the port keeps line time on
+# every port and drops an answer that comes too early. Empty for the runs of
+# a device that answers at once, which the flashers are told (--unpaced).
+sim_pace=--throttle
+
 # Starts a fresh simulated device; sets sim_pty. Once stopped, its summary
 # (the frames it took) is the last line of $1.
 start_sim() {
   local out=$1
   shift
-  # Paced at the line rate, as a real line is: the Windows port keeps line
-  # time on every COM port and drops an answer that comes too early.
-  "$sim" --throttle "$@" >"$out" 2>&1 &
+  # shellcheck disable=SC2086
+  "$sim" $sim_pace "$@" >"$out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 100); do
     sim_pty=$(head -n 1 "$out")
@@ -110,6 +114,11 @@ compare() {
 }
 
 compare both-jobs "" 0 --host "$work/sample.JV" --remote "$work/sample.dat"
+# A device that answers at once, on a COM port as on a pseudo-terminal:
+# told so, both flashers take its answers.
+sim_pace=
+compare unpaced-both-jobs "" 0 --unpaced --host "$work/sample.JV" --remote "$work/sample.dat"
+sim_pace=--throttle
 compare hang-up "--hang-up-at 3" 1 --host "$work/sample.JV"
 compare refused-remote-block "--refuse 2" 1 --remote "$work/sample.dat"  # ends the remote job
 compare missing-file "" 2 --host "$work/missing.JV"
@@ -207,6 +216,109 @@ while IFS= read -r line; do
   example_count=$((example_count + 1))
 done < <(sed -n 's/^    \(pelorun-flash .*\)$/\1/p' "$readme" | sed 's/  *(.*)$//' | tr -d '\r')
 check "README: its command lines that wine can run were run" 6 "$example_count"
+
+# Runs the Windows flasher in $work under a UTF-8 locale; its output goes to
+# $work/NAME.out and .err (CR LF made LF), its status to win_status.
+# usage: run_win NAME [ENV=VALUE...] -- FLASHER OPTIONS...
+run_win() {
+  local name=$1 env=(LANG=C.UTF-8)
+  shift
+  while [[ $1 != -- ]]; do env+=("$1"); shift; done
+  shift
+  set +e
+  (cd "$work" && env "${env[@]}" wine "$win_flash" "$@") >"$work/$name.raw-out" 2>"$work/$name.raw-err"
+  win_status=$?
+  set -e
+  tr -d '\r' <"$work/$name.raw-out" >"$work/$name.out"
+  tr -d '\r' <"$work/$name.raw-err" >"$work/$name.err"
+}
+
+# Chinese names on the command line reach the flasher whole: the arguments
+# are taken from the UTF-16 command line, not in the ANSI code page (1252
+# under C.UTF-8, where they became "?"; 936 under zh_CN, where their GBK
+# bytes were taken for UTF-8). Written to a file, the output is UTF-8.
+mkdir -p "$work/固件"
+cp "$work/sample.JV" "$work/固件/主机程序.JV"
+cp "$work/sample.dat" "$work/固件/遥控器数据.dat"
+locales=${WINEPREFIX%/*}/locales
+if [[ ! -d $locales/zh_CN.UTF-8 ]] && command -v localedef >/dev/null; then
+  mkdir -p "$locales"
+  localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" >/dev/null 2>&1 || true
+fi
+code_pages=("C.UTF-8")
+if [[ -d $locales/zh_CN.UTF-8 ]]; then
+  code_pages+=("zh_CN.UTF-8")
+else
+  echo "skipped: code page 936 (no zh_CN locale could be made; Debian's package locales has its source)"
+fi
+for locale in "${code_pages[@]}"; do
+  locale_env=(LANG="$locale")
+  [[ $locale == zh_CN.* ]] && locale_env+=(LOCPATH="$locales")
+  run_win "check-$locale" "${locale_env[@]}" -- --check 固件/主机程序.JV 固件/遥控器数据.dat
+  check "--check of Chinese names under $locale: exit status 0" 0 "$win_status"
+  check "  names the host file as given" "固件/主机程序.JV: host firmware" \
+    "$(grep -x '固件/主机程序.JV: host firmware' "$work/check-$locale.out" || true)"
+  check "  and the remote file" "固件/遥控器数据.dat: remote data" \
+    "$(grep -x '固件/遥控器数据.dat: remote data' "$work/check-$locale.out" || true)"
+done
+
+# A whole upgrade of files with Chinese names, recorded in a Chinese folder.
+start_sim "$work/chinese-sim.txt"
+ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com5"
+run_win chinese -- --port COM5 --host 固件/主机程序.JV --record 记录
+stop_sim
+check "an upgrade from Chinese file names: exit status 0" 0 "$win_status"
+check "  logs the host job's success" "主机升级成功." "$(grep -x '主机升级成功.' "$work/chinese.out" || true)"
+check "  and records it in the Chinese folder" 1 \
+  "$(cat "$work"/记录/pelorun-*.jsonl 2>/dev/null | grep -c '"file":"固件/主机程序.JV"' || true)"
+
+# Written to a console (wine makes one of a terminal), the output is UTF-16.
+if command -v script >/dev/null; then
+  set +e
+  (cd "$work" && LANG=C.UTF-8 script -qec "wine '$win_flash' --check 固件/主机程序.JV" /dev/null) \
+    >"$work/console.raw" 2>&1
+  set -e
+  # The console's own cursor and colour sequences are left out.
+  sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$work/console.raw" >"$work/console.out"
+  check "a console shows the Chinese name" "固件/主机程序.JV: host firmware" \
+    "$(grep -o '固件/主机程序.JV: host firmware' "$work/console.out" | head -n 1 || true)"
+fi
+
+# A port that is not there: the search goes on as for an unplugged adapter,
+# and when --wait runs out one line says why, in Windows' words.
+run_win com77 -- --port COM77 --host "$work/sample.JV" --wait 1
+check "--port COM77: exit status 1" 1 "$win_status"
+check "  the log shows the search" "正在寻找通讯口...." "$(grep -x -m 1 '正在寻找通讯口....' "$work/com77.out" || true)"
+check "  one line says why" 1 "$(grep -c '^pelorun-flash:' "$work/com77.err" || true)"
+check "  that there is no such port, and where to look" 1 \
+  "$(grep -c 'could not open COM77 within 1 s: no such port; .*Device Manager.*"Ports (COM & LPT)"' "$work/com77.err" || true)"
+
+# Nothing a Windows user reads speaks of Linux.
+run_win help -- --help
+check "--help: exit status 0" 0 "$win_status"
+check "  names COM ports" 1 "$(grep -q -- '--port COMn' "$work/help.out" && echo 1 || echo 0)"
+for word in /dev pseudo-terminal dialout ttyUSB by-path; do
+  check "  never says $word" 0 "$(grep -c -- "$word" "$work/help.out" "$work/com77.err" | awk -F: '{n += $2} END {print n}')"
+done
+run_win linux-port -- --port /dev/ttyUSB0 --host "$work/sample.JV"
+check "--port /dev/ttyUSB0: refused at once, exit status 2" 2 "$win_status"
+check "  as no COM port's name" 1 "$(grep -c 'not the name of a COM port; .*for example COM5' "$work/linux-port.err" || true)"
+run_win wrong-option -- --host "$work/sample.JV" --fast
+check "a wrong option: exit status 2" 2 "$win_status"
+
+# A device that answers at once and a flasher not told so: its answers are
+# dropped as too early, and the advice names --unpaced in Windows' words.
+sim_pace=
+start_sim "$work/early-sim.txt"
+ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/com5"
+run_win early -- --port COM5 --host "$work/sample.JV" --timeout 1
+stop_sim
+sim_pace=--throttle
+check "an unpaced device without --unpaced: exit status 1" 1 "$win_status"
+check "  the advice names --unpaced and a virtual null-modem pair" 1 \
+  "$(grep -c 'virtual null-modem pair.*needs --unpaced' "$work/early.err" || true)"
+check "  and no pseudo-terminal" 0 "$(grep -c 'pseudo-terminal' "$work/early.err" || true)"
+
 
 if ((failures > 0)); then
   for f in "$work"/*.out "$work"/*.err "$work"/*.txt; do

@@ -30,13 +30,33 @@ wine_start() {
   # Windows and dialogs without a display: the window's tests need no X
   # server. (The screenshot uses a prefix of its own with the X11 driver.)
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$WINE_LOG" 2>&1
+  wine_register_ports
   # wineboot started the desktop before that setting was (re)written, and
   # such a desktop may have chosen a driver that needs a display, so that no
-  # window opens in the first tests: start it again under the setting.
+  # window opens in the first tests: start it again under the setting (and
+  # the mount manager with the ports).
   wineserver -k >>"$WINE_LOG" 2>&1 || true
   wineserver -w >>"$WINE_LOG" 2>&1 || true
   wineserver -p >>"$WINE_LOG" 2>&1
   wineboot -i >>"$WINE_LOG" 2>&1
+}
+
+# The COM ports the tests map onto simulated devices. Windows has a port
+# while it lists a device of its name, and so do the programs (a port
+# named with --port that is not listed is searched for, as an unplugged
+# adapter is); wine lists the ports of this key, made by its mount manager
+# when the server starts. Each points nowhere until a test links its
+# dosdevices entry to a simulator's pseudo-terminal. COM77 stays unlisted.
+WINE_TEST_PORTS=(COM5 COM7 COM8 COM10 COM12)
+wine_register_ports() {
+  local port reg=$WINEPREFIX/test-ports.reg
+  {
+    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n'
+    for port in "${WINE_TEST_PORTS[@]}"; do
+      printf '"%s"="%s"\n' "$port" "$WINEPREFIX/unmapped-${port,,}"
+    done
+  } >"$reg"
+  wine regedit /S "$(winepath -w "$reg")" >>"$WINE_LOG" 2>&1
 }
 
 wine_stop() {

@@ -36,19 +36,40 @@ void AddComPortRows(SSerInfoList& list, const COMPORT_QUERY& query)
     for (int i = 0; i < list.GetSize(); ++i) CompleteSerInfo(list[i]);
 }
 
+namespace {
+
+// "COM" and the number in a display name "… (COM5)"; empty without one.
+CString ComNameIn(const CString& displayName)
+{
+    const int at = displayName.Find(CString("(COM"));
+    if (at < 0) return CString();
+    CString name("COM");
+    for (int i = at + 4; i < displayName.GetLength() && IsDigit(displayName[i]); ++i) name.AppendUnit(displayName[i]);
+    return name.GetLength() > 3 ? name : CString();
+}
+
+bool IsAdapter(const SSerInfo& info)
+{
+    return info.strDisplayName.Find(CString(ADAPTER_NAME)) >= 0;
+}
+
+} // namespace
+
 CString AdapterComName(const SSerInfoList& list)
 {
-    const CString adapter(ADAPTER_NAME);
+    // The short name lives only inside the display name.
     for (const SSerInfo& info : list) {
-        if (info.strDisplayName.Find(adapter) < 0) continue;
-        // The short name lives only inside the display name: "… (COM5)".
-        const int at = info.strDisplayName.Find(CString("(COM"));
-        CString name("COM");
-        if (at < 0) return CString();
-        for (int i = at + 4; i < info.strDisplayName.GetLength() && IsDigit(info.strDisplayName[i]); ++i) {
-            name.AppendUnit(info.strDisplayName[i]);
-        }
-        return name.GetLength() > 3 ? name : CString();
+        if (IsAdapter(info)) return ComNameIn(info.strDisplayName);
     }
     return CString();
+}
+
+std::vector<std::string> AdapterComNames(const SSerInfoList& list)
+{
+    std::vector<std::string> names;
+    for (const SSerInfo& info : list) {
+        const CString name = IsAdapter(info) ? ComNameIn(info.strDisplayName) : CString();
+        if (!name.IsEmpty()) names.push_back(name.ToUtf8());
+    }
+    return names;
 }

@@ -7,6 +7,9 @@
 #include "serial/ComPortQuery.h"
 #include "serial/PortList.h"
 
+#include <string>
+#include <vector>
+
 // Appends one record per row that has both a friendly name and a device
 // description, then completes every record of the list (display name and
 // description filled in where empty). When the query failed, the rows read
@@ -20,3 +23,7 @@ CString ComPortQueryFailure(const COMPORT_QUERY& query);
 // "COM" and the number in the display name of the first record that contains
 // ADAPTER_NAME (case counts), or empty.
 CString AdapterComName(const SSerInfoList& list);
+
+// The COM name of every such record that has one, in the list's order: the
+// stations of --all-adapters, named as Device Manager shows their ports.
+std::vector<std::string> AdapterComNames(const SSerInfoList& list);

@@ -32,24 +32,22 @@ PORT_ACCESS_CHECK CheckPortAccess(const std::string& path)
     return {bTerminal ? PORT_ACCESS_OK : PORT_ACCESS_NOT_TTY, bTerminal ? 0 : ENOTTY};
 }
 
-std::string DescribePortAccess(const std::string& path, const PORT_ACCESS_CHECK& check)
+std::string PortAccessReason(const PORT_ACCESS_CHECK& check)
 {
-    const std::string head = "cannot open " + path + ": ";
     switch (check.access) {
     case PORT_ACCESS_OK:
         return std::string();
     case PORT_ACCESS_MISSING:
-        return head + "no such file; plug the adapter in, or name its device (ls /dev/ttyUSB* /dev/serial/by-id)";
+        return "no such file; plug the adapter in, or name its device (ls /dev/ttyUSB* /dev/serial/by-id)";
     case PORT_ACCESS_NOT_TTY:
-        return head + "not a tty, so not a serial line; name the adapter's device, such as /dev/ttyUSB0";
+        return "not a tty, so not a serial line; name the adapter's device, such as /dev/ttyUSB0";
     case PORT_ACCESS_DENIED:
-        return head +
-               "permission denied; join the dialout group (sudo usermod -aG dialout $USER, then log in again) "
+        return "permission denied; join the dialout group (sudo usermod -aG dialout $USER, then log in again) "
                "or install the udev rule (make install)";
     case PORT_ACCESS_BUSY:
-        return head + "another program holds it; close that program";
+        return "another program holds it; close that program";
     case PORT_ACCESS_OTHER:
         break;
     }
-    return head + std::strerror(check.nErrno);
+    return std::strerror(check.nErrno);
 }

@@ -54,8 +54,8 @@ CString FindAdapterPort(const std::string& sysfsRoot = "/sys");
 CString AdapterPortIn(const SSerInfoList& list);
 
 // Every adapter port in list (each port AdapterPortIn could choose), named
-// by the link in byPathDir that leads to it, so that a station is a USB
-// socket, not an enumeration order. A port without such a link keeps its
-// open path. In the list's order.
+// on Linux by the link in byPathDir that leads to it, so that a station is
+// a USB socket, not an enumeration order (a port without such a link keeps
+// its open path); on Windows by its COM name. In the list's order.
 std::vector<std::string> AdapterStationPaths(const SSerInfoList& list,
                                              const std::string& byPathDir = "/dev/serial/by-path");

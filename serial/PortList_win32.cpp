@@ -17,6 +17,13 @@ CString AdapterPortIn(const SSerInfoList& list)
     return AdapterComName(list);
 }
 
+// A station is named by its COM port; Windows keeps the name of a USB
+// socket's port, so it is as stable as a socket. byPathDir has no meaning here.
+std::vector<std::string> AdapterStationPaths(const SSerInfoList& list, const std::string&)
+{
+    return AdapterComNames(list);
+}
+
 CString FindAdapterPort(const std::string& sysfsRoot)
 {
     try {

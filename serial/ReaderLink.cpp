@@ -156,8 +156,8 @@ BOOL CReaderLink::HandOverReply(int nCount)
     if (IsRequestWaiting()) {
         // The owner answered the last reply with a new request while these
         // bytes waited: they came before it was written, so they cannot
-        // answer it (surplus after the last reply, stray bytes).
-        m_nStaleBytesDropped.fetch_add(static_cast<unsigned long>(nCount));
+        // answer it (surplus after the last reply, stray bytes). They are
+        // not counted as stale: a device that answers at once sends them too.
         return FALSE;
     }
     std::memcpy(m_rxBuf, m_abReadBuf, static_cast<size_t>(nCount));

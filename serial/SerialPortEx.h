@@ -63,15 +63,16 @@ public:
     // The rate the driver reported after the last OpenPort (0: none read).
     DWORD GetLineBaudRate() const { return m_dcbLine.BaudRate; }
 
-    // Whether a pseudo-terminal is taken to keep the line's pace. A real
-    // serial line always does: no answer can come before the request's last
-    // bit has crossed it, so bytes that arrive sooner are stale (a late
-    // answer's tail, noise) and are dropped, never taken as the answer. A
-    // pseudo-terminal is taken to keep it too (a bridge to a real line, a
-    // device paced like one), unless its owner knows the device behind it
-    // answers at once: every block's answer would then be dropped. Takes
-    // effect at the next OpenPort.
-    void SetPtyKeepsLinePace(BOOL bPaced) { m_bPtyKeepsLinePace = bPaced; }
+    // Whether the device answers at once, sooner than its request can have
+    // crossed a 56000-baud line. A device on a real line cannot, so by
+    // default an answer that comes before the request's last bit has crossed
+    // the line is stale (a late answer's tail, noise) and is dropped, never
+    // taken as the answer; the same holds on a pseudo-terminal (a bridge to a
+    // real line, a device paced like one). A device that answers at once (a
+    // simulated one, one behind a virtual null-modem pair or an emulated USB
+    // adapter) would have every answer dropped: its owner says so here, on
+    // any kind of port. Takes effect at the next OpenPort.
+    void SetDeviceAnswersAtOnce(BOOL bAtOnce) { m_bAnswersAtOnce = bAtOnce; }
     // Why the last OpenPort failed, in the system's words (empty: it did not).
     std::string LastOpenFailure() const override;
 
@@ -111,10 +112,10 @@ private:
     BOOL DropStaleBytes(int nWaiting);
     void NoteOpenFailure(const std::string& reason);
 
-    // Stale-answer rule: microseconds per byte on the line (0: the line takes
-    // no time, as on a pseudo-terminal), and, reader thread only, the moment
-    // before which nothing that arrives can answer the last request.
-    std::atomic<BOOL> m_bPtyKeepsLinePace{TRUE};
+    // Stale-answer rule: microseconds per byte on the line (0: the device
+    // answers at once), and, reader thread only, the moment before which
+    // nothing that arrives can answer the last request.
+    std::atomic<BOOL> m_bAnswersAtOnce{FALSE};
     double m_dLineUsPerByte = 0;
     long long m_llEarliestAnswerUs = 0;
     mutable std::mutex m_csOpenFailure;

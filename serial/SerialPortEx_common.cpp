@@ -47,8 +47,7 @@ CSerialPortEx::~CSerialPortEx()
     CloseDeviceLocked();
 }
 
-// A line that takes no time (a pseudo-terminal whose device answers at
-// once) has no earliest answer.
+// A device that answers at once has no earliest answer.
 void CSerialPortEx::SetLineTime(BOOL bLineTimed, int nBaud, char cParity, int nDataBits, int nStopBits)
 {
     // The faster of the asked and the reported rate gives the shorter time.

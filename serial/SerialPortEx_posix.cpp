@@ -12,8 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -35,15 +33,6 @@ int EarlierWait(int a, int b)
     if (a < 0) return b;
     if (b < 0) return a;
     return std::min(a, b);
-}
-
-// Unix98 pseudo-terminal slaves use majors 136 to 143.
-bool IsPseudoTerminal(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-    const unsigned int nMajor = major(st.st_rdev);
-    return nMajor >= 136 && nMajor <= 143;
 }
 
 tcflag_t DataBitsFlag(int nDataBits)
@@ -95,7 +84,7 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
 
     ConfigureLine(nBaud, cParity, nDataBits, nStopBits);
     Purge(TCIOFLUSH);
-    SetLineTime(!IsPseudoTerminal(fd) || m_bPtyKeepsLinePace, nBaud, cParity, nDataBits, nStopBits);
+    SetLineTime(!m_bAnswersAtOnce, nBaud, cParity, nDataBits, nStopBits);
     return TRUE;
 }
 

@@ -24,14 +24,6 @@ constexpr int SERIAL_PURGE_INPUT = 1;
 constexpr int SERIAL_PURGE_ALL = 3;
 constexpr unsigned long SERIAL_QUEUE_BYTES = 5000;
 
-// "COM5" opens as "\\.\COM5", which also reaches ports above COM9; a path
-// that already names a device ("\\.\COM12") is taken as it is.
-CString DevicePath(const CString& portName)
-{
-    if (portName.Left(2) == CString("\\\\")) return portName;
-    return CString("\\\\.\\") + portName;
-}
-
 } // namespace
 
 CSerialPortEx::CSerialPortEx(const COMMTIMEOUTS& timeouts, DWORD dwRequestWaitMs)
@@ -48,7 +40,7 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
     CloseDeviceLocked();
     m_dcbLine = DCB{};
     CWinComm& comm = m_pPlatform->comm;
-    if (!comm.Open(DevicePath(portName).Units())) {
+    if (!comm.Open(WinDevicePath(portName.Units()))) {
         NoteOpenFailure(CString(CWinComm::ErrorText(comm.LastError())).ToUtf8());
         return FALSE;
     }
@@ -61,8 +53,7 @@ BOOL CSerialPortEx::OpenPort(CMessageTarget* pOwner, const CString& portName, in
     ConfigureLine(nBaud, cParity, nDataBits, nStopBits);
     comm.SetQueues(SERIAL_QUEUE_BYTES, SERIAL_QUEUE_BYTES);
     Purge(SERIAL_PURGE_ALL);
-    // Windows has no pseudo-terminals: every COM port keeps the line's time.
-    SetLineTime(TRUE, nBaud, cParity, nDataBits, nStopBits);
+    SetLineTime(!m_bAnswersAtOnce, nBaud, cParity, nDataBits, nStopBits);
     return TRUE;
 }
 

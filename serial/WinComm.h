@@ -11,6 +11,11 @@
 #include <memory>
 #include <string>
 
+// The path that opens a port: "COM5" as "\\.\COM5", which also reaches
+// ports above COM9; a path that already names a device ("\\.\COM12", an
+// interface path "\\?\...") as it is.
+std::u16string WinDevicePath(const std::u16string& portName);
+
 enum COMM_IO_RESULT { COMM_IO_DONE, COMM_IO_PENDING, COMM_IO_FAILED };
 
 // The line settings as GetCommState gives them.

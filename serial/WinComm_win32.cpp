@@ -17,6 +17,12 @@ const wchar_t* Wide(const std::u16string& text)
 
 } // namespace
 
+std::u16string WinDevicePath(const std::u16string& portName)
+{
+    if (portName.rfind(u"\\\\", 0) == 0) return portName;
+    return u"\\\\.\\" + portName;
+}
+
 CWinComm::CWinComm() : m_pIo(std::make_unique<SYSTEM_IO>()) {}
 
 CWinComm::~CWinComm()

@@ -78,7 +78,7 @@ protected:
 
         const std::string port = m_sim->PortPath();
         auto pPort = std::make_unique<CCountingPort>();
-        pPort->SetPtyKeepsLinePace(options.bThrottle ? TRUE : FALSE);
+        pPort->SetDeviceAnswersAtOnce(options.bThrottle ? FALSE : TRUE);
         m_pPort = pPort.get();
         WINDOW_SETUP setup;
         setup.settingsReadPath = setup.settingsWritePath = CString(settings);

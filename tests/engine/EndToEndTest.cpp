@@ -22,7 +22,7 @@ constexpr int LINE_PACE_DEADLINE_MS = 90000;
 std::unique_ptr<CSerialPortEx> PortFor(bool bLinePace)
 {
     auto port = std::make_unique<CSerialPortEx>();
-    port->SetPtyKeepsLinePace(bLinePace ? TRUE : FALSE);
+    port->SetDeviceAnswersAtOnce(bLinePace ? FALSE : TRUE);
     return port;
 }
 

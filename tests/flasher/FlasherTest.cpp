@@ -79,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"("result":"failed","exit_status":1,)", "refused the same host firmware block 4 times in a row"},
         FLASH_CASE{"SilentDeviceCaughtByTimeout", "--simulate --host {H} --sim-silent-after 5 --timeout 1 --json", 1,
                    R"("result":"timeout")", "gave no reply for 1 s"},
+        // A named line that never came: the report still names it.
         FLASH_CASE{"NoPort", "--port /dev/pelorun-none --host {H} --wait 0.3 --json", 1,
-                   R"("result":"no-device")", "could not open /dev/pelorun-none within 0.3 s (No such file or directory)"},
+                   R"("result":"no-device","exit_status":1,"port":"/dev/pelorun-none")", "could not open /dev/pelorun-none within 0.3 s: no such file; plug the adapter in"},
         FLASH_CASE{"BrokenFile", "--simulate --host {B} --json", 2, R"("result":"file-refused")", "broken.JV: line 2"},
         // Stray "accepted" bytes after every answer, the first, a middle and
         // the last host block refused: each refused block goes out again.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(CString, KeepsChineseTextThroughUtf8AndUtf16)
 {
     const CString text("主机升级成功.");
@@ -78,4 +80,25 @@ TEST(CString, PathBytesComeBackUnchanged)
     EXPECT_EQ(CString::FromPathBytes("/数据/主机.JV"), CString("/数据/主机.JV"));
     EXPECT_EQ(CString::FromPathBytes("\xFF.JV").ToUtf8(), "\xEF\xBF\xBD.JV");
     EXPECT_EQ(CString::FromPathBytes("a\xF0\x9F\x98\x80z").GetLength(), 4);
+}
+
+// A console writer gets the log in pieces that may end inside a character.
+TEST(CString, Utf8CompleteLengthHoldsBackOnlyACharacterBegunAtTheEnd)
+{
+    const struct {
+        std::string text;
+        size_t nComplete;
+    } cases[] = {
+        {"", 0},
+        {"ok\n", 3},
+        {"主机", 6},
+        {"主\xE6", 3},                 // 机's first byte
+        {"主\xE6\x9C", 3},             // and its second
+        {"a\xF0\x9F\x98", 1},          // three of a four-byte character
+        {"a\xF0\x9F\x98\x80", 5},
+        {"a\xC3", 1},
+        {"a\xFF", 2},                  // no lead byte: broken, not held back
+        {"\x80\x80\x80\x80", 4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8CompleteLength(c.text), c.nComplete) << c.text;
 }

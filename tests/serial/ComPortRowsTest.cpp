@@ -146,3 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
         CHOICE_CASE{"name_in_another_letter_case", {Row(u"PROLIFIC USB-TO-SERIAL COMM PORT (COM5)", u"")}, ""},
         CHOICE_CASE{"adapter_without_com_number", {Row(u"Prolific USB-to-Serial Comm Port", u"")}, ""}),
     [](const auto& param) { return std::string(param.param.label); });
+
+// --all-adapters on Windows: a station per adapter port, named as Device
+// Manager shows it.
+TEST(AdapterStations, AreNamedByTheirComPorts)
+{
+    const SSerInfoList list = Listed({Row(u"Communications Port (COM1)", u""), Adapter(7),
+                                      Row(u"Prolific USB-to-Serial Comm Port", u""), Adapter(12)});
+    EXPECT_EQ(AdapterComNames(list), (std::vector<std::string>{"COM7", "COM12"}));
+    EXPECT_TRUE(AdapterComNames(Listed({Row(u"USB Serial Port (COM9)", u"USB Serial Port")})).empty());
+}

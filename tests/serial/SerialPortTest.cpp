@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_sim.Start());
-        m_port.SetPtyKeepsLinePace(FALSE);  // this device answers at once
+        m_port.SetDeviceAnswersAtOnce(TRUE);  // this device answers at once
     }
     void TearDown() override { m_port.StopReader(); }
 
@@ -179,7 +179,7 @@ TEST_F(SerialPortTest, LateReplyIsPurgedByTheNextRequest)
 
 struct STALE_CASE {
     const char* name;
-    BOOL bPtyKeepsLinePace;
+    BOOL bAnswersAtOnce;
     BYTE expectedReply;
     unsigned long nExpectedDropped;
 };
@@ -193,7 +193,7 @@ class SerialPortStaleBytes : public SerialPortTest, public ::testing::WithParamI
 TEST_P(SerialPortStaleBytes, AByteBeforeTheRequestCrossedTheLineIsNoAnswer)
 {
     const STALE_CASE& c = GetParam();
-    m_port.SetPtyKeepsLinePace(c.bPtyKeepsLinePace);
+    m_port.SetDeviceAnswersAtOnce(c.bAnswersAtOnce);
     OpenAndStart();
     // Bytes that begin no request: the device only records them, 200 ms after the last.
     std::vector<BYTE> request(SERIAL_BUFFER_SIZE, 0xEE);
@@ -214,9 +214,9 @@ TEST_P(SerialPortStaleBytes, AByteBeforeTheRequestCrossedTheLineIsNoAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SerialPortStaleBytes,
-                         ::testing::Values(STALE_CASE{"PacedLineDropsTheStrayByte", TRUE, SIM_REPLY_NAK, 1},
-                                           // A pty carries bytes at once: its peer may answer at once.
-                                           STALE_CASE{"PtyTakesWhatComes", FALSE, SIM_REPLY_ACK, 0}),
+                         ::testing::Values(STALE_CASE{"PacedLineDropsTheStrayByte", FALSE, SIM_REPLY_NAK, 1},
+                                           // A device said to answer at once may answer at once.
+                                           STALE_CASE{"DeviceThatAnswersAtOnceIsTakenAtItsWord", TRUE, SIM_REPLY_ACK, 0}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SerialPortTest, AHandedBackReplyIsNotOverwrittenBeforeTheOwnerIsDone)

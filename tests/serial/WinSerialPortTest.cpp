@@ -1,6 +1,7 @@
 // The Windows port through wine against the Linux simulated device: a
 // ctest fixture maps the COM port named in PELORUN_TEST_COM onto the
 // simulator's pseudo-terminal.
+#include "serial/NamedPort.h"
 #include "serial/SerialPortEx.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,31 @@ TEST_F(WinSerialPortTest, AMissingPortDoesNotOpen)
     EXPECT_FALSE(m_port.OpenPort(&m_queue, CString("COM31"), 56000, 'N', 8, 1, EV_RXCHAR));
     EXPECT_FALSE(m_port.IsOpen());
     EXPECT_FALSE(m_port.StartReader());
+}
+
+// A port is there while the system lists a device of its name, as Windows
+// lists an adapter that is plugged in (under wine: the ports the test
+// prefix registers); asking never opens it.
+TEST_F(WinSerialPortTest, APortIsThereWhileTheSystemListsIt)
+{
+    const std::string port = TestPort().ToUtf8();
+    EXPECT_TRUE(PortPathExists(port));
+    EXPECT_TRUE(PortPathExists("\\\\.\\" + port));
+    EXPECT_FALSE(PortPathExists("COM77"));
+    EXPECT_EQ(CheckPortAccess(port).access, PORT_ACCESS_OK);
+    EXPECT_EQ(CheckPortAccess("COM77").access, PORT_ACCESS_MISSING);
+}
+
+// pelorun.exe --port COM77: the search finds nothing, and the window can
+// ask why; a listed port is found.
+TEST_F(WinSerialPortTest, ANamedPortIsFoundOnlyWhileListedAndSaysWhyNot)
+{
+    auto missing = std::make_shared<CPortAccessReporter>("COM77");
+    EXPECT_TRUE(NamedPortFinder(missing)().IsEmpty());
+    EXPECT_EQ(missing->Problem().rfind("cannot open COM77: no such port; ", 0), 0u) << missing->Problem();
+    auto listed = std::make_shared<CPortAccessReporter>(TestPort().ToUtf8());
+    EXPECT_EQ(NamedPortFinder(listed)(), TestPort());
+    EXPECT_TRUE(listed->Problem().empty());
 }
 
 TEST_F(WinSerialPortTest, EachReplyOfTheAnnouncedLengthIsPosted)

@@ -5,6 +5,8 @@
 #include "flasher/ListPorts.h"
 #include "flasher/StopSignal.h"
 #include "flasher/TerminalText.h"
+#include "flasher/SystemTexts.h"
+#include "platform/CommandLine.h"
 #include "serial/PortPath.h"
 #include "tools/flash/OptionTexts.h"
 
@@ -12,7 +14,6 @@
 
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -66,7 +67,8 @@ bool LinesAreSerial(const FLASH_OPTIONS& options)
     for (const auto& [option, path] : lines) {
         if (const std::string problem = PortPathProblem(path); !problem.empty()) {
             std::cerr << "pelorun-flash: " << option << " " << TerminalText(path) << " is " << problem
-                      << "; name the serial line of the adapter (for example /dev/ttyUSB0)\n";
+                      << "; name the serial line of the adapter (for example " << FlashSystemTexts().pszPortExample
+                      << ")\n";
             return false;
         }
     }
@@ -79,7 +81,7 @@ bool LinesAreSerial(const FLASH_OPTIONS& options)
 // that went away (a pipe into `head`) costs the lines, not the device.
 int RunAndReportLostOutput(const FLASH_OPTIONS& options)
 {
-    const int status = RunFlashCommand(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+    const int status = RunFlashCommand(options, std::cout, std::cerr, ErrorIsTerminal());
     std::cout.flush();
     if (!std::cout.good()) {
         std::cerr << "pelorun-flash: standard output could not be written (closed by its reader?); "
@@ -91,6 +93,7 @@ int RunAndReportLostOutput(const FLASH_OPTIONS& options)
 int main(int argc, char** argv)
 {
     PrepareStandardStreams();
+    const FLASH_SYSTEM_TEXTS& texts = FlashSystemTexts();
     CLI::App app{"pelorun-flash: check upgrade files and write them into the device over a USB-to-serial line"};
     app.formatter(OptionFormatter());
     app.footer(ExitStatusText());
@@ -107,8 +110,7 @@ int main(int argc, char** argv)
     auto* host = app.add_option("--host", options.strHostFile, "Host firmware file (.JV) to write")->type_name("FILE.JV");
     auto* remote = app.add_option("--remote", options.strRemoteFile, "Remote data file (.dat) to write")
                        ->type_name("FILE.dat");
-    auto* port = app.add_option("--port", options.strPort, "Device path of the serial line (default: find the adapter)")
-                     ->type_name("PATH");
+    auto* port = app.add_option("--port", options.strPort, texts.pszPortHelp)->type_name(texts.pszPortType);
     auto* simulate = app.add_option("--simulate", options.nSimulated,
                                     "Use N built-in simulated devices, 1 to 64 (default 1), one station each")
                          ->expected(0, 1)
@@ -118,14 +120,10 @@ int main(int argc, char** argv)
     port->excludes(simulate);
     auto* stations = app.add_option("--station", options.stations,
                                     "A station on this serial line, all at once with the others; repeatable")
-                         ->type_name("PATH");
-    auto* allAdapters = app.add_flag("--all-adapters", options.bAllAdapters,
-                                     "A station on every adapter port, named by its /dev/serial/by-path link");
+                         ->type_name(texts.pszPortType);
+    auto* allAdapters = app.add_flag("--all-adapters", options.bAllAdapters, texts.pszAllAdaptersHelp);
     for (CLI::Option* several : {stations, allAdapters}) several->excludes(port)->excludes(simulate);
-    app.add_flag("--unpaced", options.bUnpaced,
-                 "The device on a pseudo-terminal answers at once, sooner than a 56000-baud line allows "
-                 "(a simulated device not paced like the line); without it such answers are taken for stray bytes")
-        ->excludes(simulate);
+    app.add_flag("--unpaced", options.bUnpaced, texts.pszUnpacedHelp)->excludes(simulate);
     app.add_option("--record", options.strRecordDir,
                    "Append a JSON line for each job, whatever ended it, to DIR/pelorun-YYYY-MM-DD.jsonl (UTC day)")
         ->type_name("DIR");
@@ -147,8 +145,9 @@ int main(int argc, char** argv)
     check->excludes(list)->excludes(host)->excludes(remote);
     list->excludes(host)->excludes(remote);
 
+    CCommandLine commandLine(argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(commandLine.Count(), commandLine.Values());
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : FLASH_EXIT_USAGE;

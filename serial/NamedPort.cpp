@@ -1,11 +1,11 @@
-#include "app/NamedPort.h"
+#include "serial/NamedPort.h"
 
 void CPortAccessReporter::Report(const PORT_ACCESS_CHECK& check)
 {
     std::lock_guard lock(m_lock);
-    if (check.access == m_lastTold) return;
-    m_lastTold = check.access;
-    if (check.access == PORT_ACCESS_OK) return;
+    const bool bNews = check.access != m_last.access;
+    m_last = check;
+    if (!bNews || check.access == PORT_ACCESS_OK || !m_pOut) return;
     std::fprintf(m_pOut, "pelorun: %s (still trying)\n", DescribePortAccess(m_path, check).c_str());
     std::fflush(m_pOut);
 }
@@ -15,10 +15,21 @@ void CPortAccessReporter::CheckAndReport()
     Report(CheckPortAccess(m_path));
 }
 
+PORT_ACCESS_CHECK CPortAccessReporter::LastCheck() const
+{
+    std::lock_guard lock(m_lock);
+    return m_last;
+}
+
+std::string CPortAccessReporter::Problem() const
+{
+    return DescribePortAccess(m_path, LastCheck());
+}
+
 std::function<CString()> NamedPortFinder(std::shared_ptr<CPortAccessReporter> reporter)
 {
     return [reporter]() -> CString {
-        if (PortPathExists(reporter->Path())) return CString(reporter->Path());
+        if (PortPathExists(reporter->Path())) return CString::FromUtf8(reporter->Path());
         reporter->CheckAndReport();
         return CString();
     };
