@@ -5,6 +5,7 @@
 // nothing to keep shows just its own lines.
 #include "tests/dialog/CoreTestSupport.h"
 
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -197,6 +198,36 @@ TEST(WindowSetup, TheWatchdogIsOnByDefault)
 {
     EXPECT_EQ(WINDOW_SETUP().timing.nJobTimeoutMs, WINDOW_JOB_TIMEOUT_MS);
     EXPECT_GT(WINDOW_JOB_TIMEOUT_MS, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A port the operator named that cannot be used: why, under the search
+// line, for as long as it is so.
+TEST_F(CoreTest, ANamedPortThatCannotBeUsedSaysWhyUnderTheSearch)
+{
+    std::mutex lock;
+    std::string problem = "no such file or directory";
+    WINDOW_SETUP setup;
+    setup.portProblem = [&] {
+        std::lock_guard hold(lock);
+        return problem;
+    };
+    m_bAdapterPresent = false;
+    MakeCore(std::nullopt, setup);
+    const std::string why = std::string(TEXT_PORT_PROBLEM) + "no such file or directory";
+    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, why})) << ::testing::PrintToString(m_face.m_lines);
+    Tick(true, false);
+    m_core->OnCommand(IDC_START_UPGRADE);
+    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, why, TEXT_SELECT_REMOTE_FILE}))
+        << "the kept refusal stays below it: " << ::testing::PrintToString(m_face.m_lines);
+    {
+        std::lock_guard hold(lock);
+        problem.clear();
+    }
+    EXPECT_TRUE(LogBecomes({TEXT_SEARCHING_PORT, TEXT_SELECT_REMOTE_FILE})) << ::testing::PrintToString(m_face.m_lines);
 }
 
 } // namespace
