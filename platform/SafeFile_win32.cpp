@@ -13,7 +13,8 @@
 // folder tree opens as any other.
 std::wstring SystemPathW(const CString& path)
 {
-    const std::u16string& units = SystemPathForm(path).Units();
+    const CString form = SystemPathForm(path);
+    const std::u16string& units = form.Units();
     return std::wstring(reinterpret_cast<const wchar_t*>(units.c_str()), units.size());
 }
 
