@@ -161,18 +161,11 @@ struct BOX_SEEN {
 
 void AnswerNextBox(QMessageBox::StandardButton answer, BOX_SEEN* pSeen)
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, pSeen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        timer->stop();
-        timer->deleteLater();
-        pSeen->text = box->text();
-        if (QPushButton* pDefault = box->defaultButton()) pSeen->defaultButton = box->standardButton(pDefault);
-        box->button(answer)->click();
+    OnNextMessageBox([answer, pSeen](QMessageBox& box) {
+        pSeen->text = box.text();
+        if (QPushButton* pDefault = box.defaultButton()) pSeen->defaultButton = box.standardButton(pDefault);
+        box.button(answer)->click();
     });
-    timer->start();
 }
 
 // The ways out of the window, each taken while a job writes its blocks.

@@ -130,20 +130,14 @@ TEST_P(WindowMessageBoxTest, ModalOkCaptionedWithTheApplicationsName)
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QAbstractButton*> buttons;
     bool bModal = false;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        timer.stop();
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->buttons();
-        bModal = box->isModal();
-        box->button(QMessageBox::Ok)->click();
+    OnNextMessageBox([&](QMessageBox& box) {
+        title = box.windowTitle();
+        text = box.text();
+        icon = box.icon();
+        buttons = box.buttons();
+        bModal = box.isModal();
+        box.button(QMessageBox::Ok)->click();
     });
-    timer.start();
     const MessageBoxSink previous = SetMessageBoxSink(WindowMessageBoxSink());
     const int nResult = AfxMessageBox(CString("遥控器文件打开失败"), GetParam().type);
     SetMessageBoxSink(previous);
@@ -163,19 +157,13 @@ TEST(WindowMessageBox, AQuestionAnswersYesOrNoWithNoTheDefault)
     for (const bool bYes : {true, false}) {
         QString yesText, noText;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, escapeButton = QMessageBox::NoButton;
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            timer.stop();
-            yesText = box->button(QMessageBox::Yes)->text();
-            noText = box->button(QMessageBox::No)->text();
-            defaultButton = box->standardButton(box->defaultButton());
-            escapeButton = box->standardButton(box->escapeButton());
-            box->button(bYes ? QMessageBox::Yes : QMessageBox::No)->click();
+        OnNextMessageBox([&](QMessageBox& box) {
+            yesText = box.button(QMessageBox::Yes)->text();
+            noText = box.button(QMessageBox::No)->text();
+            defaultButton = box.standardButton(box.defaultButton());
+            escapeButton = box.standardButton(box.escapeButton());
+            box.button(bYes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        timer.start();
         const int nAnswer = ShowWindowMessageBox(CString(TEXT_CONFIRM_LEAVE), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
                                                  nullptr);
         EXPECT_EQ(nAnswer, bYes ? IDYES : IDNO);
@@ -192,18 +180,12 @@ TEST_F(WindowPartsTest, AMessageBoxCentresOnTheWindowAndSaysOkInChinese)
     m_dlg->move(40, 30);
     QPoint boxCentre, windowCentre;
     QString okText;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        timer.stop();
-        boxCentre = box->frameGeometry().center();
+    OnNextMessageBox([&](QMessageBox& box) {
+        boxCentre = box.frameGeometry().center();
         windowCentre = m_dlg->frameGeometry().center();
-        okText = box->button(QMessageBox::Ok)->text();
-        box->button(QMessageBox::Ok)->click();
+        okText = box.button(QMessageBox::Ok)->text();
+        box.button(QMessageBox::Ok)->click();
     });
-    timer.start();
     // The window is not the active one: the box still belongs to it.
     QWidget other;
     other.setGeometry(600, 500, 100, 100);

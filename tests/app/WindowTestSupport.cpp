@@ -90,6 +90,22 @@ void AnswerNextFileDialog(const std::string& path, QStringList* pFilters, FILE_D
     timer->start();
 }
 
+void OnNextMessageBox(std::function<void(QMessageBox& box)> look)
+{
+    // The box opens inside the call that shows it, so the look must wait in
+    // the event loop for it.
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, look = std::move(look)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        look(*box);
+    });
+    timer->start();
+}
+
 void ClickButton(CPelorunDlg& dlg, int nId)
 {
     auto* button = qobject_cast<QPushButton*>(dlg.GetDlgItem(nId));

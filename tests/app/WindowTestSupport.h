@@ -8,9 +8,11 @@
 #include "tests/support/TempFolder.h"
 
 #include <QFont>
+#include <QMessageBox>
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,10 @@ struct FILE_DIALOG_VIEW {
 // and what else it showed through pView.
 void AnswerNextFileDialog(const std::string& path, QStringList* pFilters = nullptr,
                           FILE_DIALOG_VIEW* pView = nullptr);
+
+// Runs look on the next message box that opens, once it is the modal
+// widget; look answers it (a click on one of its buttons).
+void OnNextMessageBox(std::function<void(QMessageBox& box)> look);
 
 // Clicks the window's button with this id, as the operator does.
 void ClickButton(CPelorunDlg& dlg, int nId);
