@@ -4,6 +4,7 @@
 // few lines of intent. Deliberately free of the loaders' own constants, so
 // that a wrong constant there cannot hide behind the same one here.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ bool WriteSampleRemoteFile(const std::string& path, int records = 3, int blocks 
 std::vector<std::uint8_t> BuildLongTextRemoteBytes(int records, int blocks, int textUnits);
 
 // ---- Plain writers -------------------------------------------------------------
+
+// A path given in UTF-8 (as every path here is), in the system's spelling.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
 
 bool WriteBytesFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool WriteTextFile(const std::string& path, const std::string& text);

@@ -194,6 +194,8 @@ mkdir -p "$examples"
 cp "$win_flash" "$examples/pelorun-flash.exe"
 cp "$work/sample.JV" "$examples/firmware.JV"
 cp "$work/sample.dat" "$examples/remotes.dat"
+mkdir -p "$examples/固件"
+cp "$work/sample.JV" "$examples/固件/主机程序.JV"
 example_count=0
 while IFS= read -r line; do
   port=
@@ -208,14 +210,14 @@ while IFS= read -r line; do
     ln -sfn "$sim_pty" "$WINEPREFIX/dosdevices/$port"
   fi
   set +e
-  (cd "$examples" && wine cmd /c "$line" </dev/null >"$work/example.out" 2>"$work/example.err")
+  (cd "$examples" && LANG=C.UTF-8 wine cmd /c "$line" </dev/null >"$work/example.out" 2>"$work/example.err")
   example_status=$?
   set -e
   if [[ -n $port ]]; then stop_sim; fi
   check "README: '$line' exits 0" 0 "$example_status"
   example_count=$((example_count + 1))
 done < <(sed -n 's/^    \(pelorun-flash .*\)$/\1/p' "$readme" | sed 's/  *(.*)$//' | tr -d '\r')
-check "README: its command lines that wine can run were run" 6 "$example_count"
+check "README: its command lines that wine can run were run" 8 "$example_count"
 
 # Runs the Windows flasher in $work under a UTF-8 locale; its output goes to
 # $work/NAME.out and .err (CR LF made LF), its status to win_status.

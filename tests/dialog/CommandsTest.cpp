@@ -182,23 +182,28 @@ TEST_P(FileCommandTest, ABadSecondFileIsReportedWithItsReasonAndStaysInView)
 // other box's file is: the next file is usually beside it.
 TEST_P(FileCommandTest, OpensInTheFolderOfItsFileElseOfTheOtherOne)
 {
-    const std::filesystem::path mine = std::filesystem::path(m_dir.Root()) / "固件" / "新";
-    const std::filesystem::path other = std::filesystem::path(m_dir.Root()) / "other";
-    std::filesystem::create_directories(mine);
-    std::filesystem::create_directories(other);
+    namespace fs = std::filesystem;
+    const fs::path mine = PathFromUtf8(m_dir.Root()) / PathFromUtf8("固件") / PathFromUtf8("新");
+    const fs::path other = PathFromUtf8(m_dir.Root()) / "other";
+    fs::create_directories(mine);
+    fs::create_directories(other);
     const FILE_CASE& otherCommand = GetParam().nButton == kFileCases[0].nButton ? kFileCases[1] : kFileCases[0];
-    const std::string otherFile = (other / otherCommand.pszGoodName).string();
+    const std::string otherFile = PathUtf8(other / PathFromUtf8(otherCommand.pszGoodName));
     ASSERT_TRUE(otherCommand.writeGood(otherFile));
     m_face.m_fileAnswers.push_back(otherFile);
     m_core->OnCommand(otherCommand.nButton);
 
+    // The same folder, however its separators are spelled.
+    const auto sameFolder = [](const std::string& shown, const fs::path& folder) {
+        return PathFromUtf8(shown).lexically_normal() == folder.lexically_normal();
+    };
     Choose(std::nullopt);
-    EXPECT_EQ(m_face.m_folders.back(), other.string()) << "this box is empty";
-    const std::string chosen = (mine / GetParam().pszGoodName).string();
+    EXPECT_TRUE(sameFolder(m_face.m_folders.back(), other)) << m_face.m_folders.back() << ": this box is empty";
+    const std::string chosen = PathUtf8(mine / PathFromUtf8(GetParam().pszGoodName));
     ASSERT_TRUE(GetParam().writeGood(chosen));
     Choose(chosen);
     Choose(std::nullopt);
-    EXPECT_EQ(m_face.m_folders.back(), mine.string());
+    EXPECT_TRUE(sameFolder(m_face.m_folders.back(), mine)) << m_face.m_folders.back();
     EXPECT_EQ(Box(), chosen) << "cancelled: nothing changes";
 }
 

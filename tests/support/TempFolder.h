@@ -2,6 +2,8 @@
 // A fresh folder of the test's own, removed with everything in it at the end
 // of its scope. create_directory refuses a folder that exists, so a name it
 // accepts is this test's alone, on every system the tests run on.
+#include "samples/SampleFiles.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -36,12 +38,12 @@ public:
     // Writes the file under this folder and gives its path.
     std::string WriteText(const std::string& name, const std::string& text) const
     {
-        std::ofstream(Path(name), std::ios::binary) << text;
+        std::ofstream(PathFromUtf8(Path(name)), std::ios::binary) << text;
         return Path(name);
     }
     std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const
     {
-        std::ofstream(Path(name), std::ios::binary)
+        std::ofstream(PathFromUtf8(Path(name)), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return Path(name);
     }
@@ -50,9 +52,16 @@ private:
     std::string m_root;
 };
 
+// A path as UTF-8, the form the tests and the programs' options use.
+inline std::string PathUtf8(const std::filesystem::path& path)
+{
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 // The whole file as text (empty when it cannot be read).
 inline std::string ReadWholeFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathFromUtf8(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
