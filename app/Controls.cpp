@@ -61,6 +61,14 @@ int CListBox::GetCount() const
     return List() ? List()->count() : 0;
 }
 
+int CListBox::FindStringExact(int nStartAfter, const CString& text) const
+{
+    for (int i = nStartAfter + 1; i < GetCount(); ++i) {
+        if (GetText(i) == text) return i;
+    }
+    return LB_ERR;
+}
+
 int CListBox::DeleteString(int index)
 {
     if (!List() || index < 0 || index >= List()->count()) return LB_ERR;

@@ -53,6 +53,9 @@ public:
     int GetCurSel() const;
     void ResetContent();
     CString GetText(int index) const;
+    // The first line after nStartAfter (-1: from the top) that is text
+    // exactly, or LB_ERR.
+    int FindStringExact(int nStartAfter, const CString& text) const;
 
 private:
     QListWidget* List() const;

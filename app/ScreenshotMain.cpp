@@ -23,11 +23,10 @@ namespace {
 
 constexpr int DEADLINE_MS = 120000;
 
+// What the window's list shows, as the operator reads it.
 bool LogHas(const CPelorunDlg& dlg, const char* text)
 {
-    for (int i = 0; i < dlg.m_listLog.GetCount(); ++i)
-        if (dlg.m_listLog.GetText(i) == CString(text)) return true;
-    return false;
+    return dlg.m_listLog.FindStringExact(-1, CString(text)) != LB_ERR;
 }
 
 int Fail(const char* what)
