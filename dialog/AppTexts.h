@@ -22,6 +22,8 @@ constexpr const char* FILTER_HOST_FILE = "JV File(*.JV)|*.JV|";
 // was refused, a record that could not be kept, and why a port the
 // operator named cannot be used.
 constexpr const char* TEXT_CONFIRM_LEAVE = "设备正在写入,现在退出会使升级中断,设备需要重新升级.\n确定要退出吗?";
+// Shown by Windows on its logoff or shutdown screen while a job writes.
+constexpr const char* TEXT_SESSION_END_WAITS = "设备正在写入,请等升级结束后再注销或关机.";
 constexpr const char* TEXT_JOB_TIMED_OUT = "设备长时间无应答,升级失败..";
 constexpr const char* TEXT_LOAD_REASON = "原因: ";
 constexpr const char* TEXT_LOAD_REASON_LINE = "第%d行: ";

@@ -3,6 +3,7 @@
 // calls sit behind WinUi.h.
 #include "win/PelorunDlg.h"
 
+#include "dialog/AppTexts.h"
 #include "dialog/FileFilter.h"
 #include "dialog/Resource.h"
 #include "record/RecordFile.h"
@@ -82,7 +83,27 @@ bool CPelorunDlg::OnDialogMessage(unsigned message, std::uintptr_t, std::intptr_
 {
     if (message != WM_WAKE_CORE) return false;
     m_core.OnWake();
+    if (m_bSessionEndBlocked && !m_core.IsWriting()) {
+        Win32UnblockSessionEnd(m_hDlg);
+        m_bSessionEndBlocked = false;
+    }
     return true;
+}
+
+bool CPelorunDlg::MaySessionEnd()
+{
+    // A logoff mid-write would leave the device half-written, as closing
+    // would: the system is asked to wait and shows the operator why.
+    if (!m_core.IsWriting()) return true;
+    Win32BlockSessionEnd(m_hDlg, CString(TEXT_SESSION_END_WAITS).Units());
+    m_bSessionEndBlocked = true;
+    return false;
+}
+
+void CPelorunDlg::OnSessionEnd()
+{
+    // The process will not see WM_DESTROY: the job goes on record now.
+    m_core.OnDialogEnding();
 }
 
 void CPelorunDlg::OnDialogDestroy()

@@ -43,6 +43,8 @@ protected:
     bool OnDialogCommand(int nId, int nCode) override;
     bool OnDialogMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     void OnDialogDestroy() override;
+    bool MaySessionEnd() override;
+    void OnSessionEnd() override;
 
 private:
     // CWindowFace.
@@ -60,6 +62,8 @@ private:
     // and after it is destroyed.
     std::atomic<HDIALOG> m_hDlg{nullptr};
     bool m_bModeless = false;
+    // A logoff or shutdown was asked to wait for the job that writes.
+    bool m_bSessionEndBlocked = false;
     int m_nResult = 0;
     // Last: it ends the engine before the window's parts go.
     CWindowCore m_core;

@@ -23,6 +23,11 @@ public:
     virtual bool OnDialogMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
     // WM_DESTROY: the dialog goes, however it was ended.
     virtual void OnDialogDestroy() = 0;
+    // WM_QUERYENDSESSION: FALSE asks the system to wait with the logoff or
+    // shutdown.
+    virtual bool MaySessionEnd() = 0;
+    // WM_ENDSESSION that ends it: the process goes when this returns.
+    virtual void OnSessionEnd() = 0;
 };
 
 // Registers the common controls the template uses (the progress bar).
@@ -50,6 +55,11 @@ std::intptr_t Win32SendToItem(HDIALOG hDlg, int nId, unsigned message, std::uint
 // A key pressed on the control with this id, as IsDialogMessage sees it.
 void Win32PressKey(HDIALOG hDlg, int nId, unsigned nVirtualKey);
 void Win32SetFocus(HDIALOG hDlg, int nId);
+
+// The reason the logoff or shutdown screen shows while this window asks it
+// to wait, and its removal once nothing is at stake.
+void Win32BlockSessionEnd(HDIALOG hDlg, const std::u16string& reason);
+void Win32UnblockSessionEnd(HDIALOG hDlg);
 
 // The icon resource as the window's big and small icon.
 void Win32SetDialogIcon(HDIALOG hDlg, int nIconId);

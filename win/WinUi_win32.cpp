@@ -39,6 +39,14 @@ INT_PTR CALLBACK DialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPara
         pClient->OnDialogDestroy();
         return FALSE;
     }
+    if (message == WM_QUERYENDSESSION) {
+        SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, pClient->MaySessionEnd() ? TRUE : FALSE);
+        return TRUE;
+    }
+    if (message == WM_ENDSESSION) {
+        if (wParam) pClient->OnSessionEnd();
+        return FALSE;
+    }
     if (message == WM_COMMAND) return pClient->OnDialogCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     if (message >= WM_USER) {
         if (!pClient->OnDialogMessage(message, wParam, lParam)) return FALSE;
@@ -153,6 +161,16 @@ void Win32PressKey(HDIALOG hDlg, int nId, unsigned nVirtualKey)
 void Win32SetFocus(HDIALOG hDlg, int nId)
 {
     SendMessageW(H(hDlg), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(hDlg, nId)), TRUE);
+}
+
+void Win32BlockSessionEnd(HDIALOG hDlg, const std::u16string& reason)
+{
+    ShutdownBlockReasonCreate(H(hDlg), W(reason));
+}
+
+void Win32UnblockSessionEnd(HDIALOG hDlg)
+{
+    ShutdownBlockReasonDestroy(H(hDlg));
 }
 
 void Win32SetDialogIcon(HDIALOG hDlg, int nIconId)

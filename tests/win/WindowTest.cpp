@@ -1,9 +1,10 @@
 // The native Windows window on wine's display-less driver, for what belongs
 // to the toolkit: the controls where the table puts them, the ways out with
 // their results, where this user's files go, the real file dialog, the
-// question before leaving a job that writes, and one whole upgrade against
-// the simulated device on a COM port (PELORUN_TEST_COMS, mapped by a
-// fixture onto pelorun-sim's pseudo-terminals). What the window decides is
+// question before leaving a job that writes and a logoff's wait, and one
+// whole upgrade against the simulated device on a COM port
+// (PELORUN_TEST_COMS, mapped by a fixture onto pelorun-sim's
+// pseudo-terminals). What the window decides is
 // the core's and is tested headless once, in tests/dialog.
 #include "dialog/AppTexts.h"
 #include "dialog/DialogTemplate.h"
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr unsigned WM_CLOSE = 0x0010;
+constexpr unsigned WM_QUERYENDSESSION = 0x0011;
+constexpr unsigned WM_ENDSESSION = 0x0016;
 constexpr unsigned WM_COMMAND = 0x0111;
 constexpr unsigned VK_RETURN = 0x0D;
 constexpr unsigned VK_ESCAPE = 0x1B;
@@ -446,7 +449,8 @@ TEST_F(WindowTest, UpgradesBothPartsOfTheSimulatedDevice)
 
 // Leaving while a job writes blocks asks first, and staying is the default:
 // Escape answered with Enter leaves the job running; the close box answered
-// Yes ends the window and the engine.
+// Yes ends the window and the engine. A logoff meanwhile is asked to wait,
+// with no box of ours.
 TEST_F(WindowTest, LeavingAJobThatWritesAsksFirst)
 {
     const std::string com = TestPort(1);
@@ -467,6 +471,8 @@ TEST_F(WindowTest, LeavingAJobThatWritesAsksFirst)
     EXPECT_TRUE(PumpUntil([&] { return Win32GetProgressPos(m_hDlg, IDC_PROGRESS) > nAsked; }))
         << "the job goes on";
     ASSERT_TRUE(m_dlg->Core().IsWriting());
+    EXPECT_EQ(Win32SendToDialog(m_hDlg, WM_QUERYENDSESSION, 0, 0), 0) << "the logoff waits for the job";
+    EXPECT_EQ(m_boxes.size(), 1u);
 
     m_nAnswer = IDYES;
     Win32PostToDialog(m_hDlg, WM_CLOSE, 0, 0);
@@ -474,4 +480,17 @@ TEST_F(WindowTest, LeavingAJobThatWritesAsksFirst)
     EXPECT_EQ(m_boxes.size(), 2u);
     EXPECT_EQ(m_dlg->Result(), IDCANCEL);
     EXPECT_FALSE(m_dlg->Core().Engine().IsSupervisorRunning());
+}
+
+// Outside a job a logoff or shutdown is let through, and its end ends the
+// engine's threads at once: the process goes without a WM_DESTROY.
+TEST_F(WindowTest, ALogoffOutsideAJobGoesThroughAndEndsTheEngine)
+{
+    Open();
+    ASSERT_TRUE(m_dlg->Core().Engine().IsSupervisorRunning());
+    EXPECT_NE(Win32SendToDialog(m_hDlg, WM_QUERYENDSESSION, 0, 0), 0);
+    Win32SendToDialog(m_hDlg, WM_ENDSESSION, 1, 0);
+    EXPECT_TRUE(m_dlg->Core().HasEnded());
+    EXPECT_FALSE(m_dlg->Core().Engine().IsSupervisorRunning());
+    EXPECT_TRUE(m_boxes.empty());
 }
