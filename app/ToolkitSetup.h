@@ -1,5 +1,6 @@
 #pragma once
-// What the window asks of the toolkit before any of it is built: Qt's own
+// What the window asks of the toolkit before any of it is built: a display
+// to draw on, Qt's own
 // texts (file dialog, message box buttons) in Chinese like the rest of the
 // window, and the classic look its template describes.
 //
@@ -14,3 +15,8 @@ bool InstallToolkitTranslation(QCoreApplication& app);
 // The translation and the classic style together; every program that shows
 // the window calls this.
 void SetUpWindowToolkit(QApplication& app);
+
+// FALSE when nothing names a display or a toolkit platform (DISPLAY,
+// WAYLAND_DISPLAY, QT_QPA_PLATFORM, -platform): the toolkit would abort.
+// Asked before the application object exists.
+bool WindowSystemNamed(int argc, char** argv);

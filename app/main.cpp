@@ -6,10 +6,12 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <string>
 
 namespace {
 
+constexpr int EXIT_NO_DISPLAY = 1;
 constexpr int EXIT_USAGE = 2;
 
 // FALSE with *pStatus set when the program ends here (help, version, a
@@ -48,6 +50,14 @@ int main(int argc, char** argv)
     int status = 0;
     cli.allow_extras(true);
     if (!ParseOptions(cli, argc, argv, &status)) return status;
+
+    // The toolkit would abort here with advice to reinstall it.
+    if (!WindowSystemNamed(argc, argv)) {
+        std::fputs("pelorun: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+                   "pelorun-flash upgrades without one\n",
+                   stderr);
+        return EXIT_NO_DISPLAY;
+    }
 
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelorun"));
