@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -40,7 +41,26 @@ CLI::Validator HexBytes()
             std::vector<BYTE> bytes;
             return ParseHexBytes(text, bytes) ? std::string() : "expected hex bytes such as \"07 04 00\"";
         },
-        "HEX");
+        "");
+}
+
+// A whole number from nMin up to nMax, said in words when it is not one.
+CLI::Validator WholeNumber(long long nMin, long long nMax = LLONG_MAX)
+{
+    return CLI::Validator(
+        [=](std::string& text) {
+            long long value = 0;
+            if (CLI::detail::lexical_cast(text, value) && value >= nMin && value <= nMax) return std::string();
+            const std::string range = nMax == LLONG_MAX ? " from " + std::to_string(nMin) + " up"
+                                                         : " from " + std::to_string(nMin) + " to " + std::to_string(nMax);
+            return text + " is not a whole number" + range;
+        },
+        "");
+}
+
+std::string Defaulted(const std::string& text, long long nDefault)
+{
+    return text + " (default " + std::to_string(nDefault) + ")";
 }
 
 void PrintSummary(const CDeviceSim& sim)
@@ -63,39 +83,52 @@ int main(int argc, char** argv)
     std::string garbage;
     bool bShort = false;
     bool bOnce = false;
-    app.add_option("--id", id, "identification reply, hex bytes (its length is the reply's length)")
-        ->check(HexBytes())->capture_default_str();
-    app.add_option("--head", head, "first three bytes of the read reply, hex")->check(HexBytes())->capture_default_str();
+    // Help names each value and says its default in words: the toolkit's
+    // own marks (TEXT:HEX=..., INT:POSITIVE) read as noise.
+    app.add_option("--id", id, "identification reply, hex bytes; its length is the reply's length (default \"" + id + "\")")
+        ->check(HexBytes())->type_name("HEX");
+    app.add_option("--head", head, "first three bytes of the read reply, hex (default \"" + head + "\")")
+        ->check(HexBytes())->type_name("HEX");
     app.add_flag("--short", bShort, "ask for short frames (read head 04 04 00)");
-    app.add_option("--read-len", options.nReadReplyLen, "length of the read reply")->capture_default_str();
-    app.add_option("--ready-len", options.nReadyReplyLen, "length of each probe answer")->capture_default_str();
-    app.add_option("--answer-len", options.nBlockAnswerLen, "length of each block answer")->capture_default_str();
-    app.add_option("--refuse", options.refuseFrames, "block frames (counted from 1, resends included) to refuse");
+    app.add_option("--read-len", options.nReadReplyLen, Defaulted("length of the read reply", options.nReadReplyLen))
+        ->type_name("N");
+    app.add_option("--ready-len", options.nReadyReplyLen, Defaulted("length of each probe answer", options.nReadyReplyLen))
+        ->type_name("N");
+    app.add_option("--answer-len", options.nBlockAnswerLen, Defaulted("length of each block answer", options.nBlockAnswerLen))
+        ->type_name("N");
+    app.add_option("--refuse", options.refuseFrames, "block frames (counted from 1, resends included) to refuse")
+        ->type_name("K");
     int refuseByte = SIM_REPLY_NAK;
-    app.add_option("--refuse-byte", refuseByte, "the answer that refuses a block")->check(CLI::Range(0, 255))->capture_default_str();
-    app.add_option("--silent-from", options.nSilentFromFrame, "answer nothing from block frame K on")->check(CLI::PositiveNumber);
+    app.add_option("--refuse-byte", refuseByte, Defaulted("the answer that refuses a block, 0 to 255", refuseByte))
+        ->check(WholeNumber(0, 255))->type_name("BYTE");
+    app.add_option("--silent-from", options.nSilentFromFrame, "answer nothing from block frame K on")
+        ->check(WholeNumber(1))->type_name("K");
     app.add_option("--babble-from", options.nBabbleFromFrame,
                    "answer nothing from block frame K on, and send a ready byte 61 every --babble-every ms "
                    "instead (a device stuck restarting)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--babble-every", options.nBabbleEveryMs, "period of the ready bytes of --babble-from, ms")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
-    app.add_option("--hang-up-at", options.nHangUpAtFrame, "hang the line up when block frame K arrives (the program then ends)")->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1))->type_name("K");
+    app.add_option("--babble-every", options.nBabbleEveryMs,
+                   Defaulted("period of the ready bytes of --babble-from, ms", options.nBabbleEveryMs))
+        ->check(WholeNumber(1))->type_name("MS");
+    app.add_option("--hang-up-at", options.nHangUpAtFrame, "hang the line up when block frame K arrives (the program then ends)")
+        ->check(WholeNumber(1))->type_name("K");
     app.add_option("--hang-up-after", options.nHangUpAfterFrame,
                    "hang the line up at the first request after block frame K (the program then ends)")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1))->type_name("K");
     app.add_flag("--hang-up-at-finish", options.bHangUpAtFinish, "hang the line up when the finish command comes");
     app.add_option("--garbage", garbage, "hex bytes sent after every reply (with --garbage-from: after block answers)")
-        ->check(HexBytes());
+        ->check(HexBytes())->type_name("HEX");
     app.add_option("--garbage-from", options.nGarbageFromFrame,
                    "send the --garbage bytes only after block answers, from block frame K on")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--delay", options.nReplyDelayMs, "pause before every reply, ms")->capture_default_str();
+        ->check(WholeNumber(1))->type_name("K");
+    app.add_option("--delay", options.nReplyDelayMs, Defaulted("pause before every reply, ms", options.nReplyDelayMs))
+        ->type_name("MS");
     app.add_flag("--throttle", options.bThrottle, "pace both directions at the line rate");
-    app.add_option("--rate", options.nBytesPerSecond, "line rate when throttled, bytes/s")->capture_default_str();
-    app.add_option("--gap", options.nFrameGapMs, "a request missing bytes this long is dropped, ms")->capture_default_str();
-    app.add_option("--link", options.strLinkPath, "keep a symbolic link with this path to the pty");
+    app.add_option("--rate", options.nBytesPerSecond, Defaulted("line rate when throttled, bytes/s", options.nBytesPerSecond))
+        ->type_name("N");
+    app.add_option("--gap", options.nFrameGapMs, Defaulted("a request missing bytes this long is dropped, ms", options.nFrameGapMs))
+        ->type_name("MS");
+    app.add_option("--link", options.strLinkPath, "keep a symbolic link with this path to the pty")->type_name("PATH");
     app.add_flag("--once", bOnce, "end after the first finish command");
     try {
         app.parse(argc, argv);
