@@ -171,11 +171,14 @@ void CUpgradeEngine::BeginJob(int nJob, BOOL bFromReadyAnswer)
     AddLogLine(nJob == JOB_REMOTE ? TEXT_REMOTE_STARTED : TEXT_HOST_STARTED);
     if (bFromReadyAnswer) SetProgress(nJob == JOB_REMOTE ? REMOTE_PROGRESS_AT_START : HOST_PROGRESS_AT_START);
     Notify(ENGINE_JOB_STARTED, nJob);
+    // Everything the job starts from is set before its first request: the
+    // replies are handled on the front-end thread, and a device that answers
+    // at once may have the job writing before this thread runs on.
+    m_nWritePos = 0;
     if (m_serialPort.IsReaderRunning()) {
         m_nState = STATE_IDENTIFY;
         SendRequest(IDENTIFY_REQUEST, sizeof IDENTIFY_REQUEST, IDENTIFY_REPLY_LEN);
     }
-    m_nWritePos = 0;
 }
 
 void CUpgradeEngine::AbortLink()

@@ -97,7 +97,8 @@ TEST_P(LiveUpgrade, BothJobsLeaveTheDeviceMemoryEqualToTheImagesAndFinishOnce)
     EXPECT_EQ(engine->CountLines(TEXT_HOST_SUCCEEDED), 1);
     EXPECT_EQ(engine->Count(ENGINE_BLOCK_RESENT), static_cast<int>(GetParam().refuseFrames.size()));
 
-    EXPECT_EQ(DeviceMemoryMismatch(*sim, engine->Engine().Files().m_nRemoteWords, GetParam().bShortFrames), "");
+    EXPECT_EQ(DeviceMemoryMismatch(*sim, engine->Engine().Files().m_nRemoteWords, GetParam().bShortFrames), "")
+        << Describe();
     const SIM_COUNTERS counters = sim->Counters();
     // Every block once, and each refused one once more.
     EXPECT_EQ(counters.nHostFrames,

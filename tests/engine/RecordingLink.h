@@ -50,15 +50,20 @@ public:
     }
     void SendRequest(const BYTE* pData, int nLen, int nReplyLen) override
     {
-        std::lock_guard lock(m_lock);
-        m_requests.emplace_back(pData, pData + nLen);
-        m_nExpectedLen = nReplyLen;
-        // The real port purges unread input before every request.
-        m_pending.clear();
-        if (m_responder) {
-            BYTES reply = m_responder(m_requests.back());
-            if (!reply.empty()) m_pending.push_back(std::move(reply));
+        std::function<void(const BYTES&)> afterSend;
+        {
+            std::lock_guard lock(m_lock);
+            m_requests.emplace_back(pData, pData + nLen);
+            m_nExpectedLen = nReplyLen;
+            // The real port purges unread input before every request.
+            m_pending.clear();
+            if (m_responder) {
+                BYTES reply = m_responder(m_requests.back());
+                if (!reply.empty()) m_pending.push_back(std::move(reply));
+            }
+            afterSend = m_afterSend;
         }
+        if (afterSend) afterSend(BYTES(pData, pData + nLen));
     }
     void StopReader() override
     {
@@ -74,6 +79,14 @@ public:
     {
         std::lock_guard lock(m_lock);
         m_responder = std::move(responder);
+    }
+    // Called once a request is out, on the sending thread and outside the
+    // link's lock, before SendRequest returns: a test may hold the sender
+    // there, as a busy scheduler would, while the replies go on.
+    void SetAfterSend(std::function<void(const BYTES&)> afterSend)
+    {
+        std::lock_guard lock(m_lock);
+        m_afterSend = std::move(afterSend);
     }
     // Puts the bytes into the receive buffer and returns their count, as a
     // read of the reader would. Call on the pumping thread.
@@ -154,6 +167,7 @@ private:
     std::vector<BYTES> m_requests;
     std::deque<BYTES> m_pending;
     RESPONDER m_responder;
+    std::function<void(const BYTES&)> m_afterSend;
     int m_nStops = 0;
     int m_nCloses = 0;
 };

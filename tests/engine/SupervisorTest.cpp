@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -159,6 +161,49 @@ TEST_F(Supervisor, BothJobsRemoteFirstThenHostThenOneFinish)
     ASSERT_NE(hundred + 1, e.m_progress.end());
     EXPECT_EQ(*(hundred + 1), 1);
     EXPECT_EQ(e.m_progress.back(), 100);
+}
+
+// The supervisor begins the host job after the remote one, and a device
+// that answers at once can have the job well under way before that thread
+// runs its next line. Nothing it does after the identification may move
+// the job: a job sent back to its start would go on from the last block and
+// call a half-written device upgraded.
+TEST_F(Supervisor, AHostJobBegunByASlowSupervisorStillWritesEveryBlock)
+{
+    // The supervisor is held just after its identification went out; the
+    // replies go on, and after the third host block the supervisor is let go
+    // and given time to run on before the fourth block's answer is handled.
+    struct HELD {
+        std::thread::id pumpThread = std::this_thread::get_id();
+        std::atomic<int> nIdentifies{0};
+        std::atomic<int> nHostBlocks{0};
+        std::atomic<bool> bHolding{false};
+        std::atomic<bool> bReleased{false};
+    };
+    auto held = std::make_shared<HELD>();
+    e.Link().SetAfterSend([held](const BYTES& request) {
+        const bool bPumpThread = std::this_thread::get_id() == held->pumpThread;
+        if (request[0] == CMD_WRITE_HOST && ++held->nHostBlocks == 3 && held->bHolding) {
+            held->bReleased = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (request[0] != CMD_IDENTIFY || ++held->nIdentifies != 2 || bPumpThread) return;
+        held->bHolding = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DEADLINE_MS);
+        while (!held->bReleased && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    Connect();
+    RequestStart(TRUE, TRUE);
+    ASSERT_TRUE(e.Run([&] { return e.CountEvents(ENGINE_FINISH_SENT) == 1; }));
+    ASSERT_TRUE(held->bReleased) << "the supervisor sent the host job's identification and was held there";
+    const std::vector<BYTES> blocks = FramesWithOpcode(e.Link().Requests(), CMD_WRITE_HOST);
+    EXPECT_EQ(blocks.size(), 74u);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(FrameAddress(blocks.front()), 0x3000u);
+    EXPECT_EQ(FrameAddress(blocks.back()), 0u);
+    EXPECT_EQ(e.CountLines(TEXT_HOST_SUCCEEDED), 1);
 }
 
 TEST_F(Supervisor, NoFinishAfterAFailureAndANewStartNeedsNoReconnection)
