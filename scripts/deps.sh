@@ -62,6 +62,7 @@ includes[test-deb]="deb"
 needs[test-deb]="
   debootstrap                    # a clean Debian root to install the package in
   lintian                        # the package checked as Debian checks its own
+  fontconfig                     # fc-list: the clean root's Chinese fonts, listed from outside it
 "
 includes[all]="bench fuzz screenshot-windows test-deb"
 needs[all]=""

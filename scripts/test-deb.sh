@@ -119,8 +119,10 @@ done
 in_root bash -n /usr/share/bash-completion/completions/pelorun-flash || fail "the completion is no bash"
 
 # The window draws every Chinese text with a CJK font; without one, boxes.
+# The root's fonts are listed by this machine's fontconfig, as its own is
+# only there if some dependency happens to bring it.
 step "a Chinese font for the window"
-fonts=$(in_root fc-list :lang=zh family) || fail "fc-list does not run: fontconfig is missing"
+fonts=$(FONTCONFIG_SYSROOT=$root fc-list :lang=zh family) || fail "fc-list cannot list the root's fonts"
 [[ -n $fonts ]] || fail "no font with Chinese after the install: the window would show boxes"
 echo "$fonts"
 
