@@ -80,7 +80,7 @@ void CWindowCore::ShowLoadFailure(const FILE_COMMAND& command, std::vector<CStri
     const LOAD_FAILURE& failure = m_engine.Files().LastFailure();
     if (failure.IsSet()) {
         CString reason(TEXT_LOAD_REASON);
-        if (failure.nLine > 0) reason += CString("第") + CString(std::to_string(failure.nLine).c_str()) + CString("行: ");
+        if (failure.nLine > 0) reason += CString::Format(TEXT_LOAD_REASON_LINE, failure.nLine);
         lines.push_back(reason + CString::FromUtf8(failure.strCheck));
     }
     for (const CString& line : lines) {
