@@ -1,6 +1,5 @@
 #include "record/RecordFile.h"
 
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
