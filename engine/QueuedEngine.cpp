@@ -4,22 +4,17 @@
 
 CQueuedEngine::CQueuedEngine(std::unique_ptr<CSerialLink> port, std::function<CString()> portFinder,
                              std::shared_ptr<CFileManage> files)
-    : m_pumpThread(std::this_thread::get_id()), m_engine(*this, std::move(port), std::move(portFinder), std::move(files))
+    : m_engine(m_relay, std::move(port), std::move(portFinder), std::move(files))
 {
 }
 
-BOOL CQueuedEngine::RunOnFrontThread(const std::function<void()>& fn)
+BOOL CQueuedEngine::CRelay::RunOnFrontThread(const std::function<void()>& fn)
 {
     if (std::this_thread::get_id() == m_pumpThread) {
         fn();  // waiting in our own queue would wait forever
         return TRUE;
     }
     return m_queue.SendCall(fn);
-}
-
-void CQueuedEngine::CloseFrontThreadCalls()
-{
-    m_queue.Close();
 }
 
 BOOL CQueuedEngine::PumpOne(int timeoutMs)

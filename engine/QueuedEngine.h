@@ -7,7 +7,9 @@
 // The engine is a member declared after the queue: it ends (supervisor and
 // reader) before the queue goes, and a derived class has nothing to end.
 // Its output hooks run only while this thread pumps or calls the engine,
-// never from the engine's end.
+// never from the engine's end. The engine's threads reach this front end
+// through a member of its own, never through this object, whose virtual
+// table a derived class's destructor changes while they still run.
 //
 // Threads: construct, pump and destroy on one thread (the pumping thread).
 #include "engine/UpgradeEngine.h"
@@ -35,12 +37,32 @@ public:
 protected:
     ~CQueuedEngine() = default;
 
-    BOOL RunOnFrontThread(const std::function<void()>& fn) override;
-    void CloseFrontThreadCalls() override;
-    CMessageTarget* MessageTarget() override { return &m_queue; }
+    BOOL RunOnFrontThread(const std::function<void()>& fn) final { return m_relay.RunOnFrontThread(fn); }
+    void CloseFrontThreadCalls() final { m_relay.CloseFrontThreadCalls(); }
+    CMessageTarget* MessageTarget() final { return m_relay.MessageTarget(); }
 
 private:
+    // The front end the engine holds: the queue's calls itself, the output
+    // hooks handed on to the owner (on the pumping thread only).
+    class CRelay final : public CEngineFront {
+    public:
+        CRelay(CEngineFront& owner, CMessageQueue& queue) : m_owner(owner), m_queue(queue) {}
+        void FrontAppendLog(const CString& text) override { m_owner.FrontAppendLog(text); }
+        void FrontClearLog() override { m_owner.FrontClearLog(); }
+        void FrontResetLog(const CString& text) override { m_owner.FrontResetLog(text); }
+        void FrontSetProgress(int nPos) override { m_owner.FrontSetProgress(nPos); }
+        void OnEngineEvent(const ENGINE_NOTE& note) override { m_owner.OnEngineEvent(note); }
+        BOOL RunOnFrontThread(const std::function<void()>& fn) override;
+        void CloseFrontThreadCalls() override { m_queue.Close(); }
+        CMessageTarget* MessageTarget() override { return &m_queue; }
+
+    private:
+        CEngineFront& m_owner;
+        CMessageQueue& m_queue;
+        const std::thread::id m_pumpThread = std::this_thread::get_id();
+    };
+
     CMessageQueue m_queue;
-    const std::thread::id m_pumpThread;
+    CRelay m_relay{*this, m_queue};
     CUpgradeEngine m_engine;
 };
