@@ -95,13 +95,17 @@ void CUpgradeEngine::ActOnState(const CString& found, CString& lastTried)
             AddLogLine(TEXT_SEARCHING_HOST);
         }
         return;
-    case STATE_PROBE:
+    case STATE_PROBE: {
+        // A job the front-end thread began since the switch owns the line.
+        std::lock_guard lock(m_firstRequestLock);
+        if (m_nState != STATE_PROBE) return;
         if (m_serialPort.IsReaderRunning()) {
             SendRequest(PROBE_REQUEST, sizeof PROBE_REQUEST, 1);
         } else {
             m_nState = STATE_FIND_PORT;
         }
         return;
+    }
     case STATE_JOB_DONE:
         if (m_bUpgradeRemote) {
             StartRemoteJob();
@@ -176,6 +180,7 @@ void CUpgradeEngine::BeginJob(int nJob, BOOL bFromReadyAnswer)
     // at once may have the job writing before this thread runs on.
     m_nWritePos = 0;
     if (m_serialPort.IsReaderRunning()) {
+        std::lock_guard lock(m_firstRequestLock);
         m_nState = STATE_IDENTIFY;
         SendRequest(IDENTIFY_REQUEST, sizeof IDENTIFY_REQUEST, IDENTIFY_REPLY_LEN);
     }

@@ -314,6 +314,10 @@ private:
     // The upgrade state. Written on the front-end thread (commands, replies)
     // and on the supervisor (the cycle, a job after a job), read by both.
     std::atomic<BYTE> m_nState{STATE_FIND_PORT};
+    // Held while the state is looked at and a request goes out on it: the
+    // supervisor's probe and a job's first request, from two threads, so
+    // that a probe never follows the identification of a job just begun.
+    std::mutex m_firstRequestLock;
     std::atomic<BOOL> m_bUpgradeRemote{FALSE};
     std::atomic<BOOL> m_bUpgradeHost{FALSE};
     std::atomic<BOOL> m_bHostConnected{FALSE};
